@@ -1,0 +1,72 @@
+// The command table: named commands the page invokes with a JSON object of arguments,
+// answered with a JSON value or one French sentence. Plain C++, no Qt: the shell only
+// chooses the thread (immediate commands on the interface thread, tasks on a pool).
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "badge/modele.hpp"
+#include "hote.hpp"
+
+namespace appli {
+
+using badge::Json;
+
+// A success value, or the sentence the page shows unchanged.
+using Resultat = std::expected<Json, std::string>;
+
+enum class Execution { Immediate, Tache };
+
+// The argument keys, decoded in the order a command lists them.
+enum class Argument { Message, Programme, Debug, Nom, Chemin };
+
+struct Arguments {
+    std::optional<badge::Message> message;
+    std::optional<badge::Programme> programme;
+    bool debug = false;
+    std::string nom;
+    std::string chemin;
+};
+
+struct Contexte {
+    Hote& hote;
+    std::atomic<bool>& envoi_en_cours;  // true while a real send is under way
+};
+
+using Corps = std::function<Resultat(const Arguments&, Contexte&)>;
+
+struct Commande {
+    Execution execution;
+    std::vector<Argument> arguments;
+    Corps corps;
+};
+
+class TableCommandes {
+public:
+    void ajouter(std::string nom, Commande commande);
+    // Exact, case-sensitive match; nullptr for a name the table does not hold.
+    [[nodiscard]] const Commande* trouver(std::string_view nom) const;
+    // Decodes the arguments and runs the body on the calling thread. An unknown name or
+    // a missing or undecodable argument is rejected with the shell's own text and the
+    // body does not run.
+    [[nodiscard]] Resultat executer(std::string_view nom, const Json& arguments,
+                                    Contexte& contexte) const;
+
+private:
+    std::map<std::string, Commande, std::less<>> commandes_;
+};
+
+// The application's whole table.
+[[nodiscard]] TableCommandes table_commandes();
+
+// Each module adds its own commands.
+void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_debug, version
+
+}  // namespace appli

@@ -1,0 +1,56 @@
+// The badge's report stream for eight messages, its pauses and the memory count.
+// Pure computation: neither the device nor any file is touched.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "badge/modele.hpp"
+
+namespace badge {
+
+inline constexpr unsigned CAPACITE_BLOCS = 64;
+inline constexpr std::size_t OCTETS_RAPPORT = 64;
+inline constexpr std::size_t EMPLACEMENTS = 8;
+
+using Rapport = std::array<std::uint8_t, OCTETS_RAPPORT>;
+
+struct Encodage {
+    std::vector<Rapport> rapports;
+    std::vector<std::uint32_t> delais;  // pause in ms before the report of the same position
+    std::array<std::uint8_t, EMPLACEMENTS> blocs;
+    unsigned total = 0;  // 1..64
+};
+
+struct ErreurEncodage {
+    enum class Genre { Vide, TropLong };
+    Genre genre;
+    unsigned total = 0;  // for TropLong
+    unsigned max = CAPACITE_BLOCS;
+};
+
+// Block counts as the memory gauge shows them: no limit applied.
+struct Capacite {
+    std::array<unsigned, EMPLACEMENTS> blocs{};
+    unsigned total = 0;
+    unsigned max = CAPACITE_BLOCS;
+};
+
+// The badge's mode byte: border bit 7, speed-1 in bits 6..4, blinking bit 3, effect 2..0.
+[[nodiscard]] std::uint8_t octet_mode(const Message&);
+
+// Requires exactly eight messages (normaliser guarantees it); any other count is a
+// programming error that aborts with "8 emplacements attendus".
+[[nodiscard]] std::expected<Encodage, ErreurEncodage> encoder(std::span<const Message> messages);
+
+// Requires exactly eight messages, as encoder.
+[[nodiscard]] Capacite compter_blocs(std::span<const Message> messages);
+
+// "Rapport  1 :" then four lines of 16 bytes in upper-case hexadecimal, for each report.
+[[nodiscard]] std::string texte_rapports(std::span<const Rapport> rapports);
+
+}  // namespace badge
