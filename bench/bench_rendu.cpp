@@ -1,0 +1,36 @@
+// Layout and column blocks of a 250-character message, in every font, scrolling and paged.
+#include <benchmark/benchmark.h>
+
+#include "badge/rendu.hpp"
+
+namespace {
+
+std::string texte_250() {
+    const std::string phrase = "Bienvenue au salon ! Café, thé et crêpes à volonté — stand 42. ";
+    std::string t;
+    while (t.size() < 250) t += phrase;
+    // Cut on a character boundary at 250 characters.
+    std::size_t caracteres = 0, i = 0;
+    for (; i < t.size() && caracteres < 250; ++i)
+        if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) ++caracteres;
+    while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) ++i;
+    return t.substr(0, i);
+}
+
+void mise_en_page_et_blocs(benchmark::State& etat) {
+    badge::Message m;
+    m.contenu = badge::Texte{texte_250(), static_cast<badge::Police>(etat.range(0)), std::nullopt};
+    m.effet = etat.range(1) ? badge::Effet::Fixe : badge::Effet::Gauche;
+    for (auto _ : etat) {
+        benchmark::DoNotOptimize(badge::mettre_en_page(m));
+        benchmark::DoNotOptimize(badge::blocs_message(m));
+    }
+    etat.SetLabel(std::string(badge::nom_police(static_cast<badge::Police>(etat.range(0)))) +
+                  (etat.range(1) ? " fixe" : " gauche"));
+}
+
+}  // namespace
+
+BENCHMARK(mise_en_page_et_blocs)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
