@@ -1,0 +1,86 @@
+// Programme storage: one folder of JSON files per user (the programmes and the session
+// file "_session.json"), and files imported from or exported to any path.
+//
+// Every failure is one value of ErreurStockage; `phrase` gives the sentence the page
+// shows. Nothing is kept between calls: every operation reads the folder again.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "badge/modele.hpp"
+#include "commandes.hpp"
+#include "hote.hpp"
+
+namespace appli {
+
+enum class ErreurStockage {
+    DossierIntrouvable,  // the host gives no roaming folder
+    CreationDossier,     // the programmes folder cannot be created
+    LectureDossier,      // the programmes folder cannot be enumerated
+    FichierIllisible,    // cannot open or read, too big, or not UTF-8
+    PasUnProgramme,      // UTF-8 text that is not one programme
+    Enregistrement,      // the file could not be written in full
+    Suppression,         // the file could not be deleted (absent included)
+};
+
+[[nodiscard]] std::string_view phrase(ErreurStockage);
+
+// Files bigger than this are refused as unreadable instead of being loaded in memory.
+inline constexpr std::size_t TAILLE_MAX_FICHIER = 64 * 1024 * 1024;
+
+// <roaming folder>/programmes, created with its parents when missing.
+[[nodiscard]] std::expected<std::filesystem::path, ErreurStockage> dossier_programmes(const Hote&);
+
+// The file name (without ".json") a programme name maps to: letters, digits (Unicode
+// Alphabetic or Numeric), "-" and space are kept, anything else becomes "_"; spaces
+// are trimmed at both ends; "Sans nom" when nothing is left. Never a path.
+[[nodiscard]] std::string nom_de_fichier(std::string_view nom);
+
+// Whole file, strict JSON of one programme, then normalised to eight messages.
+// Never changes anything on disk.
+[[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme(
+    const std::filesystem::path&);
+
+// The programme as given (not normalised), in the indented file form. Replaces the
+// file atomically: on failure the previous file is left exactly as it was and no
+// temporary file remains. The containing folder must exist.
+[[nodiscard]] std::expected<void, ErreurStockage> ecrire_programme(const std::filesystem::path&,
+                                                                   const badge::Programme&);
+
+// The programme names of a folder: entries named "<name>.json" (extension compared
+// with case), "_session" left out, invalid UTF-8 shown as U+FFFD, sorted by their
+// full lower-case form in code point order, equal forms in folder order.
+[[nodiscard]] std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(
+    const std::filesystem::path&);
+
+// The lower-case form used to sort names (full Unicode mapping, root locale).
+[[nodiscard]] std::string minuscules(std::string_view);
+
+// The eight storage commands, as the command table runs them.
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote&);
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> charger_programme(const Hote&,
+                                                                           std::string_view nom);
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> enregistrer_programme(
+    const Hote&, const badge::Programme&);
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote&,
+                                                                             std::string_view nom);
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> sauver_session(const Hote&,
+                                                                        const badge::Programme&);
+// Never fails: null when there is no readable session.
+[[nodiscard]] badge::Json charger_session(const Hote&);
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> importer_fichier(
+    const std::filesystem::path&);
+[[nodiscard]] std::expected<badge::Json, ErreurStockage> exporter_fichier(
+    const std::filesystem::path&, const badge::Programme&);
+
+// Registers lister_programmes, charger_programme, enregistrer_programme,
+// supprimer_programme, sauver_session, charger_session, importer_fichier and
+// exporter_fichier, all run immediately on the calling thread.
+void ajouter_commandes_stockage(TableCommandes&);
+
+}  // namespace appli
