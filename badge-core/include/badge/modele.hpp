@@ -32,14 +32,14 @@ enum class Police : std::uint8_t {
 inline constexpr int NOMBRE_POLICES = 9;
 
 struct Texte {
-    std::string texte;
+    std::string texte{};
     Police police = Police::Standard;
-    std::optional<Json> ordi;  // the page's own settings, never interpreted here
+    std::optional<Json> ordi{};  // the page's own settings, never interpreted here
     bool operator==(const Texte&) const = default;
 };
 
 struct Image {
-    std::vector<std::string> lignes;  // top row first; '#' lit, any other character unlit
+    std::vector<std::string> lignes{};  // top row first; '#' lit, any other character unlit
     bool operator==(const Image&) const = default;
 };
 
@@ -56,8 +56,8 @@ struct Message {
 };
 
 struct Programme {
-    std::string nom;
-    std::vector<Message> messages;
+    std::string nom{};
+    std::vector<Message> messages{};
     bool operator==(const Programme&) const = default;
 };
 
