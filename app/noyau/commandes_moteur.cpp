@@ -1,0 +1,56 @@
+// The commands answered by the engine alone: rendering, memory count, report dump, version.
+#include "badge/encodage.hpp"
+#include "badge/rendu.hpp"
+#include "commandes.hpp"
+
+namespace appli {
+namespace {
+
+constexpr const char* AUCUN_MESSAGE =
+    "Aucun message à envoyer. Écrivez un texte et cochez « Envoyer » sur au moins un message.";
+constexpr const char* TROP_LONG =
+    "Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total pour "
+    "les 8 messages). Raccourcissez-les ou décochez « Envoyer » sur un message.";
+
+Resultat rendre(const Arguments& arguments, Contexte&) {
+    return badge::rendu_json(*arguments.message);
+}
+
+Resultat capacite(const Arguments& arguments, Contexte&) {
+    badge::Programme programme = *arguments.programme;
+    badge::normaliser(programme);
+    const badge::Capacite capacite = badge::compter_blocs(programme.messages);
+    Json blocs = Json::array();
+    for (const unsigned nombre : capacite.blocs) blocs.push_back(nombre);
+    Json reponse = Json::object();
+    reponse["blocs"] = std::move(blocs);
+    reponse["total"] = capacite.total;
+    reponse["max"] = capacite.max;
+    return reponse;
+}
+
+Resultat rapports_debug(const Arguments& arguments, Contexte&) {
+    badge::Programme programme = *arguments.programme;
+    badge::normaliser(programme);
+    const auto encodage = badge::encoder(programme.messages);
+    if (!encodage)
+        return std::unexpected(encodage.error().genre == badge::ErreurEncodage::Genre::Vide
+                                   ? AUCUN_MESSAGE
+                                   : TROP_LONG);
+    return Json(badge::texte_rapports(encodage->rapports));
+}
+
+Resultat version(const Arguments&, Contexte&) {
+    return Json(VERSION);
+}
+
+}  // namespace
+
+void ajouter_commandes_moteur(TableCommandes& table) {
+    table.ajouter("rendre", {Execution::Immediate, {Argument::Message}, rendre});
+    table.ajouter("capacite", {Execution::Immediate, {Argument::Programme}, capacite});
+    table.ajouter("rapports_debug", {Execution::Immediate, {Argument::Programme}, rapports_debug});
+    table.ajouter("version", {Execution::Immediate, {}, version});
+}
+
+}  // namespace appli
