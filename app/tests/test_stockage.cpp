@@ -1,0 +1,478 @@
+// Programme storage through the command table: file names, the folder listing, strict
+// reading, writes that replace a file only when complete, and the session file.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commandes.hpp"
+#include "hote_essai.hpp"
+#include "stockage.hpp"
+
+namespace appli {
+namespace {
+
+namespace fs = std::filesystem;
+using badge::Json;
+
+fs::path u8(std::string_view texte) {
+    return fs::path(std::u8string(texte.begin(), texte.end()));
+}
+
+std::string lire_texte(const fs::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), {}};
+}
+
+void ecrire_texte(const fs::path& chemin, std::string_view texte) {
+    std::ofstream flux(chemin, std::ios::binary | std::ios::trunc);
+    flux << texte;
+    ASSERT_TRUE(flux.good()) << chemin;
+}
+
+std::set<std::string> contenu_dossier(const fs::path& dossier) {
+    std::set<std::string> noms;
+    for (const auto& entree : fs::directory_iterator(dossier))
+        noms.insert(entree.path().filename());
+    return noms;
+}
+
+badge::Message texte(std::string t, std::uint8_t vitesse = 4) {
+    badge::Message m;
+    m.contenu = badge::Texte{.texte = std::move(t)};
+    m.vitesse = vitesse;
+    return m;
+}
+
+badge::Programme programme(std::string nom, std::vector<badge::Message> messages) {
+    return {.nom = std::move(nom), .messages = std::move(messages)};
+}
+
+badge::Programme normalise(badge::Programme p) {
+    badge::normaliser(p);
+    return p;
+}
+
+class Stockage : public ::testing::Test {
+  protected:
+    Stockage() { ajouter_commandes_stockage(table_); }
+
+    Resultat lancer(std::string_view commande, const Json& arguments = Json::object()) {
+        return table_.executer(commande, arguments, contexte_);
+    }
+    Resultat enregistrer(const badge::Programme& p) {
+        return lancer("enregistrer_programme", {{"programme", badge::vers_json(p)}});
+    }
+    Resultat charger(std::string_view nom) { return lancer("charger_programme", {{"nom", nom}}); }
+
+    [[nodiscard]] fs::path dossier() const { return *hote_.dossier_itinerant() / "programmes"; }
+    void creer_dossier() { fs::create_directories(dossier()); }
+
+    essai::HoteEssai hote_;
+    std::atomic<bool> envoi_{false};
+    Contexte contexte_{hote_, envoi_};
+    TableCommandes table_;
+};
+
+Resultat echec(std::string_view phrase) {
+    return std::unexpected(std::string(phrase));
+}
+
+const std::string ILLISIBLE = "Fichier illisible.";
+const std::string PAS_UN_PROGRAMME = "Ce fichier n'est pas un programme Lumivane LED Badge.";
+const std::string ENREGISTREMENT = "Enregistrement impossible.";
+
+// ---------------------------------------------------------------- file names
+
+struct CasNom {
+    const char* cas;
+    std::string nom;
+    std::string attendu;
+};
+
+TEST(NomDeFichier, GardeLettresChiffresTiretEspaceEtRemplaceLeReste) {
+    const CasNom cas[] = {
+        {"simple", "Salon 2026", "Salon 2026"},
+        {"espaces autour rognés", "  Été / Hiver  ", "Été _ Hiver"},
+        {"point", "a.b", "a_b"},
+        {"chemin relatif", "../x", "___x"},
+        {"vide", "", "Sans nom"},
+        {"espaces seuls", "   ", "Sans nom"},
+        {"soulignement seul", "_", "_"},
+        {"exposant numérique", "x²", "x²"},
+        {"fraction (Numeric_Type sans être lettre)", "½ litre", "½ litre"},
+        {"chiffres arabes-indiens", "٣٤", "٣٤"},
+        {"cyrillique et eszett", "Жß", "Жß"},
+        {"tiret gardé", "a-b", "a-b"},
+        {"séparateurs", "C:\\x/y", "C__x_y"},
+        {"tabulation", "a\tb", "a_b"},
+        {"émoji", "ok 🙂", "ok _"},
+        {"ponctuation", "Fête!", "Fête_"},
+        {"espace insécable remplacé", "a\u00A0b", "a_b"},
+        {"octet non UTF-8", "a\xFF", "a_"},
+        {"rien que des points", "..", "__"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(nom_de_fichier(c.nom), c.attendu) << c.cas;
+}
+
+TEST(Minuscules, MiseEnMinusculesCompleteSansLocaleParticuliere) {
+    EXPECT_EQ(minuscules("ÉTÉ Abc"), "été abc");
+    // Full mapping: İ becomes i followed by a combining dot, in every locale but Turkish.
+    EXPECT_EQ(minuscules("İ"), "i\u0307");
+    EXPECT_EQ(minuscules("I"), "i");
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(Stockage, EnregistrerEcritLaFormeIndenteeSousLeNomDeFichier) {
+    const auto p = programme("Salon 2026", {texte("Été ♥", 0)});
+    ASSERT_EQ(enregistrer(p), Json("Salon 2026"));
+    // Written as received (one message, vitesse 0), indented, without a final newline.
+    EXPECT_EQ(lire_texte(dossier() / "Salon 2026.json"),
+              R"({
+  "nom": "Salon 2026",
+  "messages": [
+    {
+      "contenu": {
+        "type": "texte",
+        "texte": "Été ♥",
+        "police": "standard"
+      },
+      "effet": "gauche",
+      "vitesse": 0,
+      "clignotement": false,
+      "bordure": false,
+      "actif": true
+    }
+  ]
+})");
+    // Read back: eight messages, the first with the slowest real speed.
+    const auto relu = charger("Salon 2026");
+    ASSERT_TRUE(relu) << relu.error();
+    auto attendu = normalise(p);
+    EXPECT_EQ(attendu.messages[0].vitesse, 1);
+    EXPECT_EQ(*relu, badge::vers_json(attendu));
+}
+
+TEST_F(Stockage, UnNomModifieGardeLeNomDuProgrammeDansLeFichier) {
+    ASSERT_EQ(enregistrer(programme("Fête!", {texte("un")})), Json("Fête_"));
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Fête_.json"});
+    EXPECT_EQ(charger("Fête!")->at("nom"), "Fête!");
+
+    // Another name with the same file name replaces the file.
+    ASSERT_EQ(enregistrer(programme("Fête?", {texte("deux")})), Json("Fête_"));
+    const auto relu = charger("Fête_");
+    ASSERT_TRUE(relu);
+    EXPECT_EQ(relu->at("nom"), "Fête?");
+    EXPECT_EQ(relu->at("messages")[0]["contenu"]["texte"], "deux");
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Fête_.json"});
+}
+
+TEST_F(Stockage, LeNomSessionEcritLeFichierDeSession) {
+    ASSERT_EQ(enregistrer(programme("_session", {texte("s")})), Json("_session"));
+    EXPECT_EQ(lancer("lister_programmes"), Json::array());
+    const auto session = lancer("charger_session");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->at("messages")[0]["contenu"]["texte"], "s");
+}
+
+TEST_F(Stockage, SupprimerEnleveLeFichierEtRefuseUnNomAbsent) {
+    ASSERT_TRUE(enregistrer(programme("a.b", {})));
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), Json(nullptr));
+    EXPECT_FALSE(fs::exists(dossier() / "a_b.json"));
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), echec("Suppression impossible."));
+    EXPECT_EQ(charger("absent"), echec(ILLISIBLE));
+}
+
+// ---------------------------------------------------------------- listing
+
+TEST_F(Stockage, ListeTrieeParMinusculesEnOrdreDesPointsDeCode) {
+    creer_dossier();
+    for (const char* nom : {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json",
+                            "_session.json", "notes.txt", "X.JSON"})
+        ecrire_texte(dossier() / u8(nom), R"({"messages": []})");
+    EXPECT_EQ(lancer("lister_programmes"), Json({"10", "2", "Abc", "zoo", "Été"}));
+}
+
+TEST_F(Stockage, ListeSansFichiersCachesNiTemporairesAvecNomsNonUtf8) {
+    creer_dossier();
+    for (const char* nom : {".json", ".lumivane-0a1b2c3d.tmp",
+                            "\xFF"
+                            "b.json",
+                            "a.b.json"})
+        ecrire_texte(dossier() / nom, "");
+    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b",
+                                                 "\uFFFD"
+                                                 "b"}));
+}
+
+TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
+    creer_dossier();
+    for (const char* nom : {"abc.json", "ABC.json", "Abc.json", "aBc.json"})
+        ecrire_texte(dossier() / nom, "");
+    // Equal lower-case forms come in the order the folder gives its entries.
+    std::vector<std::string> ordre_du_dossier;
+    DIR* flux = ::opendir(dossier().c_str());
+    ASSERT_NE(flux, nullptr);
+    while (const dirent* e = ::readdir(flux)) {
+        const std::string nom = e->d_name;
+        if (nom.ends_with(".json")) ordre_du_dossier.push_back(nom.substr(0, nom.size() - 5));
+    }
+    ::closedir(flux);
+    EXPECT_EQ(lancer("lister_programmes"), Json(ordre_du_dossier));
+}
+
+TEST_F(Stockage, UnNomAvecPointEstListeMaisChargeSousSonNomDeFichier) {
+    creer_dossier();
+    ecrire_texte(dossier() / "a.b.json", R"({"nom": "point", "messages": []})");
+    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b"}));
+    EXPECT_EQ(charger("a.b"), echec(ILLISIBLE));
+    ecrire_texte(dossier() / "a_b.json", R"({"nom": "souligné", "messages": []})");
+    EXPECT_EQ(charger("a.b")->at("nom"), "souligné");
+}
+
+TEST_F(Stockage, DossierSupprimeEnCoursDeRouteEstRecree) {
+    ASSERT_EQ(lancer("lister_programmes"), Json::array());
+    fs::remove_all(*hote_.dossier_itinerant());
+    EXPECT_EQ(lancer("lister_programmes"), Json::array());
+    EXPECT_TRUE(fs::is_directory(dossier()));
+}
+
+// ---------------------------------------------------------------- reading files
+
+struct CasFichier {
+    const char* cas;
+    std::string contenu;
+    std::string phrase;
+};
+
+TEST_F(Stockage, FichiersRefuses) {
+    const std::string valide = R"({"messages": []})";
+    const CasFichier cas[] = {
+        {"objet vide", "{}", PAS_UN_PROGRAMME},
+        {"tableau", "[]", PAS_UN_PROGRAMME},
+        {"fichier vide", "", PAS_UN_PROGRAMME},
+        {"espaces seuls", " \n", PAS_UN_PROGRAMME},
+        {"marque d'ordre des octets", "\xEF\xBB\xBF" + valide, PAS_UN_PROGRAMME},
+        {"texte après le programme", valide + " x", PAS_UN_PROGRAMME},
+        {"deux programmes", valide + valide, PAS_UN_PROGRAMME},
+        {"membre en double", R"({"messages": [], "messages": []})", PAS_UN_PROGRAMME},
+        {"effet inconnu", R"({"messages": [{"effet": "Gauche"}]})", PAS_UN_PROGRAMME},
+        {"JSON tronqué", R"({"messages": [)", PAS_UN_PROGRAMME},
+        {"Latin-1", "{\"nom\": \"F\xEAte\", \"messages\": []}", ILLISIBLE},
+        {"image PNG", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), ILLISIBLE},
+        {"substitut codé en UTF-8", "{\"nom\": \"\xED\xA0\x80\", \"messages\": []}", ILLISIBLE},
+    };
+    creer_dossier();
+    for (const auto& c : cas) {
+        ecrire_texte(dossier() / "f.json", c.contenu);
+        EXPECT_EQ(charger("f"), echec(c.phrase)) << c.cas;
+        EXPECT_EQ(lancer("importer_fichier", {{"chemin", (dossier() / "f.json").string()}}),
+                  echec(c.phrase))
+            << c.cas;
+        // A failed read leaves the file as it was.
+        EXPECT_EQ(lire_texte(dossier() / "f.json"), c.contenu) << c.cas;
+    }
+}
+
+TEST_F(Stockage, FichiersAcceptesSontCompletesAHuitMessages) {
+    creer_dossier();
+    ecrire_texte(dossier() / "vide.json", " \t\r\n{\"messages\": []}\n\r\t ");
+    const auto vide = charger("vide");
+    ASSERT_TRUE(vide) << vide.error();
+    EXPECT_EQ(*vide, badge::vers_json(normalise(programme("", {}))));
+
+    Json douze = {{"nom", "douze"}, {"messages", Json::array()}};
+    for (int i = 0; i < 12; ++i)
+        douze["messages"].push_back(
+            {{"contenu", {{"type", "texte"}, {"texte", "m" + std::to_string(i)}}}});
+    ecrire_texte(dossier() / "douze.json", douze.dump());
+    const auto huit = charger("douze");
+    ASSERT_TRUE(huit) << huit.error();
+    ASSERT_EQ(huit->at("messages").size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(huit->at("messages")[i]["contenu"]["texte"], "m" + std::to_string(i));
+}
+
+TEST_F(Stockage, CeQuiNEstPasUnFichierOrdinaireEstIllisible) {
+    creer_dossier();
+    const auto chemin = [&](const char* nom) { return (dossier() / nom).string(); };
+    fs::create_directory(dossier() / "dossier.json");
+    EXPECT_EQ(charger("dossier"), echec(ILLISIBLE));
+    // A named pipe without writer would block an ordinary open.
+    ASSERT_EQ(::mkfifo(chemin("tube.json").c_str(), 0600), 0);
+    EXPECT_EQ(charger("tube"), echec(ILLISIBLE));
+    // A file too big to be a programme is not loaded in memory.
+    { std::ofstream gros(chemin("gros.json")); }
+    fs::resize_file(chemin("gros.json"), TAILLE_MAX_FICHIER + 1);
+    EXPECT_EQ(charger("gros"), echec(ILLISIBLE));
+}
+
+// ---------------------------------------------------------------- session
+
+TEST_F(Stockage, SessionNulleAvantSauvegardeEtApresDommage) {
+    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    EXPECT_TRUE(fs::is_directory(dossier()));  // the first command creates the folder
+
+    const auto p = programme("travail", {texte("a"), texte("b", 12)});
+    ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(p)}}), Json(nullptr));
+    EXPECT_EQ(lire_texte(dossier() / "_session.json"), badge::ecrire_fichier(p));
+    EXPECT_EQ(lancer("charger_session"), badge::vers_json(normalise(p)));
+
+    ecrire_texte(dossier() / "_session.json", R"({"nom": "abîmé", "messa)");
+    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(p)}}), Json(nullptr));
+    EXPECT_EQ(lancer("charger_session"), badge::vers_json(normalise(p)));
+}
+
+// ---------------------------------------------------------------- import and export
+
+TEST_F(Stockage, ExportPuisImportRendLeMemeProgrammeCompleteAHuit) {
+    const auto exporte = hote_.racine() / "Mes documents" / "badge.json";
+    fs::create_directories(exporte.parent_path());
+    badge::Message image;
+    image.contenu = badge::Image{{"#.#", "", "###"}};
+    image.effet = badge::Effet::Neige;
+    image.clignotement = true;
+    auto p = programme("exporté", {texte("x"), image});
+    std::get<badge::Texte>(p.messages[0].contenu).ordi = Json{{"couleur", "rouge"}};
+
+    ASSERT_EQ(lancer("exporter_fichier",
+                     {{"chemin", exporte.string()}, {"programme", badge::vers_json(p)}}),
+              Json(nullptr));
+    EXPECT_EQ(lire_texte(exporte), badge::ecrire_fichier(p));
+    EXPECT_EQ(lancer("importer_fichier", {{"chemin", exporte.string()}}),
+              badge::vers_json(normalise(p)));
+    // Neither touches the programmes folder.
+    EXPECT_FALSE(fs::exists(dossier()));
+}
+
+TEST_F(Stockage, ExportDansUnDossierAbsentEchoueSansLeCreer) {
+    const auto absent = hote_.racine() / "absent";
+    EXPECT_EQ(lancer("exporter_fichier", {{"chemin", (absent / "p.json").string()},
+                                          {"programme", badge::vers_json(programme("p", {}))}}),
+              echec(ENREGISTREMENT));
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_EQ(lancer("importer_fichier", {{"chemin", (absent / "p.json").string()}}),
+              echec(ILLISIBLE));
+}
+
+TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
+    const auto vise = hote_.racine() / "vise.json";
+    const auto lien = hote_.racine() / "lien.json";
+    ecrire_texte(vise, "ancien");
+    fs::create_symlink(vise, lien);
+    const auto p = programme("lié", {});
+    ASSERT_EQ(
+        lancer("exporter_fichier", {{"chemin", lien.string()}, {"programme", badge::vers_json(p)}}),
+        Json(nullptr));
+    EXPECT_TRUE(fs::is_symlink(lien));
+    EXPECT_EQ(lire_texte(vise), badge::ecrire_fichier(p));
+}
+
+// ---------------------------------------------------------------- failed writes
+
+TEST_F(Stockage, EcritureInterrompueLaisseLAncienFichierIntact) {
+    const auto ancien = programme("Salon", {texte("ancien")});
+    ASSERT_EQ(enregistrer(ancien), Json("Salon"));
+    const std::string octets_avant = lire_texte(dossier() / "Salon.json");
+    ASSERT_LT(octets_avant.size(), 4096u);
+
+    // A child process may write at most 4 KiB per file; the new programme needs ~200 KiB.
+    const auto gros = programme("Salon", {texte(std::string(200'000, 'x'))});
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        const auto r = enregistrer_programme(hote_, gros);
+        ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the child's save should answer a write failure";
+
+    EXPECT_EQ(lire_texte(dossier() / "Salon.json"), octets_avant);
+    EXPECT_EQ(charger("Salon"), badge::vers_json(normalise(ancien)));
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
+}
+
+TEST_F(Stockage, RemplacementImpossibleNeLaissePasDeTemporaire) {
+    // A folder stands where the file would go: the final step of the write fails.
+    creer_dossier();
+    fs::create_directory(dossier() / "Salon.json");
+    EXPECT_EQ(enregistrer(programme("Salon", {})), echec(ENREGISTREMENT));
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
+    EXPECT_TRUE(fs::is_empty(dossier() / "Salon.json"));
+}
+
+TEST_F(Stockage, DossierEnLectureSeuleLaisseLAncienFichier) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    const auto ancien = programme("Salon", {texte("ancien")});
+    ASSERT_EQ(enregistrer(ancien), Json("Salon"));
+    const std::string octets_avant = lire_texte(dossier() / "Salon.json");
+    fs::permissions(dossier(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(enregistrer(programme("Salon", {texte("nouveau")})), echec(ENREGISTREMENT));
+    EXPECT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(ancien)}}),
+              echec(ENREGISTREMENT));
+    fs::permissions(dossier(), fs::perms::owner_all);
+    EXPECT_EQ(lire_texte(dossier() / "Salon.json"), octets_avant);
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
+}
+
+// ---------------------------------------------------------------- the folder itself
+
+TEST_F(Stockage, SansDossierDeLApplication) {
+    hote_.sans_dossiers();
+    const Resultat introuvable = echec("Dossier de l'application introuvable.");
+    const Json p = badge::vers_json(programme("p", {}));
+    EXPECT_EQ(lancer("lister_programmes"), introuvable);
+    EXPECT_EQ(lancer("charger_programme", {{"nom", "p"}}), introuvable);
+    EXPECT_EQ(lancer("enregistrer_programme", {{"programme", p}}), introuvable);
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "p"}}), introuvable);
+    EXPECT_EQ(lancer("sauver_session", {{"programme", p}}), introuvable);
+    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    // Import and export do not need the folder.
+    const auto chemin = (hote_.racine() / "p.json").string();
+    EXPECT_EQ(lancer("exporter_fichier", {{"chemin", chemin}, {"programme", p}}), Json(nullptr));
+    EXPECT_TRUE(lancer("importer_fichier", {{"chemin", chemin}}));
+}
+
+TEST_F(Stockage, UnFichierALaPlaceDuDossier) {
+    fs::create_directories(*hote_.dossier_itinerant());
+    ecrire_texte(dossier(), "pas un dossier");
+    const Resultat impossible = echec("Impossible de créer le dossier des programmes.");
+    EXPECT_EQ(lancer("lister_programmes"), impossible);
+    EXPECT_EQ(charger("p"), impossible);
+    EXPECT_EQ(enregistrer(programme("p", {})), impossible);
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "p"}}), impossible);
+    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    EXPECT_EQ(lire_texte(dossier()), "pas un dossier");
+}
+
+TEST_F(Stockage, ToutesLesCommandesSontImmediates) {
+    for (const char* nom :
+         {"lister_programmes", "charger_programme", "enregistrer_programme", "supprimer_programme",
+          "sauver_session", "charger_session", "importer_fichier", "exporter_fichier"}) {
+        const Commande* commande = table_.trouver(nom);
+        ASSERT_NE(commande, nullptr) << nom;
+        EXPECT_EQ(commande->execution, Execution::Immediate) << nom;
+    }
+}
+
+}  // namespace
+}  // namespace appli
