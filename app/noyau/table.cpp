@@ -1,11 +1,13 @@
 // The application's whole command table: each module adds its own commands.
 #include "commandes.hpp"
+#include "stockage.hpp"
 
 namespace appli {
 
 TableCommandes table_commandes() {
     TableCommandes table;
     ajouter_commandes_moteur(table);
+    ajouter_commandes_stockage(table);
     return table;
 }
 
