@@ -1,0 +1,570 @@
+// Lumivane LED Badge: the page's script.
+//
+// The page holds the working programme (the eight messages), draws the LED previews and
+// reaches the application only through `window.hote` (invoquer, ecouter, and the two file
+// dialogs). Every bitmap comes from the `rendre` command; nothing here knows the badge's
+// fonts or protocol. Functions stay at the top level so that the end-to-end tests can call
+// them from the page.
+'use strict';
+
+// ---------------------------------------------------------------------------------------
+// Vocabulary of the page
+
+const N = 8;
+const L = 11;
+const W = 44;
+const PAGE = 48;
+const MAINTIEN = 26;
+const INTERVALLES = [94, 87, 80, 73, 67, 60, 53, 46];
+const LARGEURS = [44, 48, 96, 144, 192, 288, 384, 512];
+const DELAI_SAUVEGARDE = 600;
+
+const EFFETS = [
+  { id: 'gauche', libelle: 'Vers la gauche', icone: '←' },
+  { id: 'droite', libelle: 'Vers la droite', icone: '→' },
+  { id: 'haut', libelle: 'Vers le haut', icone: '↑' },
+  { id: 'bas', libelle: 'Vers le bas', icone: '↓' },
+  { id: 'fixe', libelle: 'Fixe', icone: '■' },
+  { id: 'animation', libelle: 'Animation', icone: '✦' },
+  { id: 'neige', libelle: 'Neige', icone: '❄' },
+  { id: 'centre', libelle: 'Page par page', icone: '▤' },
+];
+
+const EFFETS_DEFILANTS = ['gauche', 'droite'];
+
+const SYMBOLES = ['♥', '★', '☺', '♪', '♫', '€', '←', '→', '↑', '↓', '✓', '«', '»', '°', '…'];
+
+const POLICES = [
+  { id: 'standard', libelle: 'Standard', aide: 'Majuscules et minuscules, environ 7 caractères visibles' },
+  { id: 'gras', libelle: 'Gras', aide: 'Plus épais, plus lisible de loin' },
+  { id: 'grand', libelle: 'GRAND', aide: 'Grandes majuscules sur toute la hauteur' },
+  { id: 'petite', libelle: 'Petite', aide: 'Plus étroite : 8 caractères par écran' },
+  { id: 'ronde', libelle: 'Ronde', aide: 'Arrondie et moderne' },
+  { id: 'machine', libelle: 'Machine', aide: 'Style machine à écrire' },
+  { id: 'large', libelle: 'Large', aide: 'Épaisse, très visible de loin (plus large)' },
+  { id: 'haute', libelle: 'Haute', aide: 'La plus haute et la plus épaisse (plus large)' },
+  { id: 'etroite', libelle: 'Fine', aide: 'Fine et aérée' },
+];
+
+// LED drawing colours.
+const COULEUR_BADGE = '#14161d';
+const COULEUR_LED_ALLUMEE = '#ff8a2a';
+const COULEUR_LED_ETEINTE = '#2a2422';
+const COULEUR_HALO = 'rgba(255, 120, 20, 0.28)';
+
+// ---------------------------------------------------------------------------------------
+// State of the page
+
+function messageVide() {
+  return {
+    contenu: { type: 'texte', texte: '', police: 'standard' },
+    effet: 'gauche',
+    vitesse: 4,
+    clignotement: false,
+    bordure: false,
+    actif: true,
+  };
+}
+
+function nouveauProgramme() {
+  return { nom: '', messages: Array.from({ length: N }, messageVide) };
+}
+
+let programme = nouveauProgramme();
+let courant = 0;
+let debug = false;
+let envoiEnCours = false;
+let rendus = new Array(N).fill(null);
+let jetonRendu = new Array(N).fill(0);
+let minuterieSauvegarde = null;
+// The preview player: its drawing surface, pending step, queue, sequence and loop.
+let apercu = { ctx: null, minuterie: null, file: [], seq: null, i: 0, boucle: false, boucleListe: [] };
+// The drawing grid of the picture editor.
+let grille = { cellule: 16, outil: 'crayon', appuye: false, valeur: true };
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+function messageCourant() {
+  return programme.messages[courant];
+}
+
+// ---------------------------------------------------------------------------------------
+// Helpers on messages
+
+function echapper(s) {
+  return String(s)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;');
+}
+
+function copie(valeur) {
+  return JSON.parse(JSON.stringify(valeur));
+}
+
+// The message without the page-only members (`_texte`, `_image`), as a fresh copy.
+function messagePropre(m) {
+  const { _texte, _image, ...reste } = m;
+  return copie(reste);
+}
+
+// The programme as the page stores it: session, named programmes, files.
+function programmePropre() {
+  return { nom: programme.nom, messages: programme.messages.map(messagePropre) };
+}
+
+// The message as the engine receives it: a text content never carries `ordi` there.
+function pourMoteur(m) {
+  if (m.contenu && m.contenu.type === 'texte' && 'ordi' in m.contenu) {
+    const { ordi, ...contenu } = m.contenu;
+    return { ...m, contenu };
+  }
+  return m;
+}
+
+// What `capacite` and `envoyer` receive.
+function programmeMoteur() {
+  const p = programmePropre();
+  return { nom: p.nom, messages: p.messages.map(pourMoteur) };
+}
+
+function aUnPointAllume(r) {
+  return !!r && Array.isArray(r.lignes) && r.lignes.some((ligne) => ligne.includes('#'));
+}
+
+// Empty: a text with no character, or a picture whose render is missing or all dark.
+function estVide(k) {
+  const c = programme.messages[k].contenu;
+  if (c.type === 'texte') return c.texte === '';
+  return !aUnPointAllume(rendus[k]);
+}
+
+function estEnvoye(k) {
+  return programme.messages[k].actif === true && !estVide(k);
+}
+
+function nombreDeCaracteres(texte) {
+  return [...texte].length;
+}
+
+// ---------------------------------------------------------------------------------------
+// LED drawing
+
+// Lit when a render exists, column x + decalage is inside it and holds "#".
+function lignesVersFonction(r, decalage) {
+  return (x, y) => {
+    if (!r) return false;
+    const s = x + decalage;
+    return s >= 0 && s < r.largeur && y >= 0 && y < L && r.lignes[y][s] === '#';
+  };
+}
+
+function dessinerMatrice(ctx, pixel, cellule, rayon) {
+  ctx.fillStyle = COULEUR_BADGE;
+  ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  const moitie = cellule / 2;
+  for (let y = 0; y < L; y++) {
+    for (let x = 0; x < W; x++) {
+      const cx = x * cellule + moitie;
+      const cy = y * cellule + moitie;
+      const allume = !!pixel(x, y);
+      if (allume) {
+        ctx.fillStyle = COULEUR_HALO;
+        ctx.beginPath();
+        ctx.arc(cx, cy, 1.7 * rayon, 0, 2 * Math.PI);
+        ctx.fill();
+      }
+      ctx.fillStyle = allume ? COULEUR_LED_ALLUMEE : COULEUR_LED_ETEINTE;
+      ctx.beginPath();
+      ctx.arc(cx, cy, rayon, 0, 2 * Math.PI);
+      ctx.fill();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Preview. The animated player (effects, blinking, border) plugs in here; until it does,
+// every request shows the current message still.
+
+function arreterLecture() {
+  if (apercu.minuterie !== null) {
+    clearTimeout(apercu.minuterie);
+    apercu.minuterie = null;
+  }
+}
+
+function dessinerApercuStatique() {
+  if (!apercu.ctx) return;
+  dessinerMatrice(apercu.ctx, lignesVersFonction(rendus[courant], 0), 16, 6);
+}
+
+function lancerLecture(indices, boucle) {
+  apercu.boucle = boucle;
+  apercu.boucleListe = indices.slice();
+  arreterLecture();
+  apercu.file = indices.filter(estEnvoye);
+  dessinerApercuStatique();
+}
+
+// ---------------------------------------------------------------------------------------
+// Memory gauge, status line and start-up flows of the programmes bar.
+
+// Asks for the memory use again; the gauge is driven by the send flow and is not wired
+// yet, so nothing is queried.
+function majCapacite() {}
+
+function statut(texte, type) {
+  const ligne = el('statut-texte');
+  ligne.textContent = texte;
+  ligne.className = type === 'ok' || type === 'erreur' ? type : '';
+}
+
+// Loads a programme into the page: its name and first eight messages, completed with
+// empty ones; renders everything again and saves the session at once.
+function chargerDans(p) {
+  const source = p && Array.isArray(p.messages) ? p.messages : [];
+  const messages = source.slice(0, N).map(copie);
+  while (messages.length < N) messages.push(messageVide());
+  programme = { nom: p && typeof p.nom === 'string' ? p.nom : '', messages };
+  rendus = new Array(N).fill(null);
+  for (let k = 0; k < N; k++) {
+    dessinerMini(k);
+    rafraichirRendu(k);
+  }
+  selectionner(0);
+  majCapacite();
+  clearTimeout(minuterieSauvegarde);
+  minuterieSauvegarde = null;
+  sauverSession();
+}
+
+// ---------------------------------------------------------------------------------------
+// Renders and the change rule
+
+function rafraichirRendu(k) {
+  const jeton = ++jetonRendu[k];
+  const message = pourMoteur(messagePropre(programme.messages[k]));
+  return window.hote.invoquer('rendre', { message }).then(
+    (r) => {
+      if (jeton !== jetonRendu[k]) return;
+      rendus[k] = r;
+      dessinerMini(k);
+      if (k === courant) {
+        majInfoTexte();
+        lancerLecture([courant], true);
+      }
+    },
+    () => {
+      // A failed render leaves the last one in place.
+    },
+  );
+}
+
+function sauverSession() {
+  return window.hote.invoquer('sauver_session', { programme: programmePropre() }).catch(() => {});
+}
+
+function programmerSauvegarde() {
+  clearTimeout(minuterieSauvegarde);
+  minuterieSauvegarde = setTimeout(() => {
+    minuterieSauvegarde = null;
+    sauverSession();
+  }, DELAI_SAUVEGARDE);
+}
+
+function modifie(k = courant, rerendre = true) {
+  dessinerMini(k);
+  if (rerendre) {
+    rafraichirRendu(k);
+  } else if (k === courant) {
+    lancerLecture([courant], true);
+  }
+  majCapacite();
+  programmerSauvegarde();
+}
+
+// ---------------------------------------------------------------------------------------
+// Message list
+
+function itemMessage(k) {
+  return el('liste-messages').querySelector(`.message-item[data-k="${k}"]`);
+}
+
+function descriptionMessage(k) {
+  const m = programme.messages[k];
+  const effet = EFFETS.find((e) => e.id === m.effet);
+  let texte = `${effet ? effet.icone : '?'} vitesse ${m.vitesse}`;
+  if (m.clignotement) texte += ' · clignote';
+  if (m.bordure) texte += ' · bordure';
+  return texte;
+}
+
+function dessinerMini(k) {
+  const item = itemMessage(k);
+  if (!item) return;
+  const m = programme.messages[k];
+  const mini = item.querySelector('canvas.mini');
+  dessinerMatrice(mini.getContext('2d'), lignesVersFonction(rendus[k], 0), 4, 1.6);
+  item.classList.toggle('inactif', m.actif === false);
+  item.querySelector('.envoyer input').checked = m.actif === true;
+  const info = item.querySelector('.info');
+  if (estVide(k)) {
+    info.innerHTML = '<i>vide</i>';
+  } else {
+    info.textContent = descriptionMessage(k);
+  }
+}
+
+function construireListe() {
+  const liste = el('liste-messages');
+  liste.textContent = '';
+  for (let k = 0; k < N; k++) {
+    const item = document.createElement('li');
+    item.className = 'message-item';
+    item.dataset.k = String(k);
+    item.tabIndex = 0;
+    item.innerHTML =
+      `<span class="numero">${k + 1}</span>` +
+      '<canvas class="mini" width="176" height="44"></canvas>' +
+      '<div class="resume"><span class="info"></span>' +
+      '<label class="envoyer" title="Envoyer ce message au badge">' +
+      '<input type="checkbox" checked> Envoyer</label></div>';
+    item.addEventListener('click', (e) => {
+      if (e.target.closest('label.envoyer')) return;
+      selectionner(k);
+    });
+    item.addEventListener('keydown', (e) => {
+      if (e.target === item && (e.key === 'Enter' || e.key === ' ')) {
+        e.preventDefault();
+        selectionner(k);
+      }
+    });
+    item.querySelector('.envoyer input').addEventListener('change', (e) => {
+      programme.messages[k].actif = e.target.checked;
+      if (k === courant) el('actif').checked = e.target.checked;
+      modifie(k, true);
+    });
+    liste.appendChild(item);
+    dessinerMini(k);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Editor
+
+function marquerActif(conteneur, selecteur, attribut, valeur) {
+  for (const bouton of conteneur.querySelectorAll(selecteur)) {
+    bouton.classList.toggle('actif', bouton.dataset[attribut] === valeur);
+  }
+}
+
+function selectionner(k) {
+  courant = k;
+  for (const item of el('liste-messages').querySelectorAll('.message-item')) {
+    item.classList.toggle('selection', Number(item.dataset.k) === k);
+  }
+  remplirEditeur();
+  majInfoTexte();
+  if (rendus[k]) {
+    lancerLecture([k], true);
+  } else {
+    rafraichirRendu(k);
+  }
+}
+
+function remplirEditeur() {
+  const m = messageCourant();
+  const mode = m.contenu.type === 'image' ? 'image' : 'texte';
+  el('titre-message').textContent = `Message ${courant + 1}`;
+  marquerActif(document, '.onglet', 'mode', mode);
+  el('panneau-texte').hidden = mode !== 'texte';
+  el('panneau-image').hidden = mode !== 'image';
+  if (mode === 'texte') {
+    el('saisie').value = m.contenu.texte;
+    marquerActif(el('polices'), '.police', 'police', m.contenu.police);
+  } else {
+    dessinerGrille();
+  }
+  marquerActif(el('effets'), '.effet', 'effet', m.effet);
+  el('vitesse').value = String(m.vitesse);
+  el('vitesse-val').textContent = String(m.vitesse);
+  el('clignotement').checked = m.clignotement === true;
+  el('bordure').checked = m.bordure === true;
+  el('actif').checked = m.actif === true;
+}
+
+function majInfoTexte() {
+  const info = el('info-texte');
+  const m = messageCourant();
+  const r = rendus[courant];
+  if (m.contenu.type !== 'texte' || !r) {
+    info.textContent = '';
+    return;
+  }
+  if (r.mot_coupe) {
+    info.innerHTML =
+      `<span class="alerte">⚠️ « ${echapper(r.mot_coupe)} » est trop large pour l'écran du ` +
+      'badge avec cette police : il sera coupé en deux. Choisissez la police « Petite » ' +
+      '(8 caractères par écran) ou l\'effet « Vers la gauche ».</span>';
+    return;
+  }
+  const texte = m.contenu.texte;
+  if (texte === '') {
+    info.textContent = 'Ce message est vide : il ne sera pas envoyé.';
+    return;
+  }
+  const n = nombreDeCaracteres(texte);
+  let ligne = `${n} caractère${n > 1 ? 's' : ''} · `;
+  if (EFFETS_DEFILANTS.includes(m.effet)) {
+    ligne += `${r.largeur} colonnes · `;
+    ligne += r.largeur > W ? 'le texte défile.' : "tient sur l'écran.";
+  } else {
+    const pages = Math.floor(r.largeur / PAGE + 0.5);
+    ligne += pages > 1 ? `affiché en ${pages} pages successives.` : 'tient sur une page.';
+  }
+  info.textContent = ligne;
+}
+
+// Puts a symbol in place of the field's selection, as if it had been typed.
+function insererSymbole(symbole) {
+  const saisie = el('saisie');
+  const debut = saisie.selectionStart ?? saisie.value.length;
+  const fin = saisie.selectionEnd ?? debut;
+  saisie.focus();
+  if (saisie.value.length - (fin - debut) + symbole.length > saisie.maxLength) return;
+  saisie.setRangeText(symbole, debut, fin, 'end');
+  surSaisie();
+}
+
+function surSaisie() {
+  const m = messageCourant();
+  if (m.contenu.type !== 'texte') return;
+  m.contenu.texte = el('saisie').value;
+  modifie();
+}
+
+function choisirPolice(police) {
+  const m = messageCourant();
+  if (m.contenu.type !== 'texte') return;
+  m.contenu.police = police;
+  delete m.contenu.ordi;
+  marquerActif(el('polices'), '.police', 'police', police);
+  modifie();
+}
+
+function choisirEffet(effet) {
+  messageCourant().effet = effet;
+  marquerActif(el('effets'), '.effet', 'effet', effet);
+  modifie();
+}
+
+function changerVitesse() {
+  const vitesse = parseInt(el('vitesse').value, 10);
+  messageCourant().vitesse = vitesse;
+  el('vitesse-val').textContent = String(vitesse);
+  modifie(courant, false);
+}
+
+function changerInterrupteur(nom) {
+  messageCourant()[nom] = el(nom).checked;
+  modifie(courant, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text and picture modes. The drawing grid itself belongs to the picture editor.
+
+function changerMode(mode) {
+  const m = messageCourant();
+  if (m.contenu.type === mode) return;
+  if (mode === 'image') {
+    m._texte = m.contenu;
+    m.contenu = m._image || { type: 'image', lignes: new Array(L).fill('.'.repeat(W)) };
+  } else {
+    m._image = m.contenu;
+    m.contenu = m._texte || { type: 'texte', texte: '', police: 'standard' };
+  }
+  remplirEditeur();
+  modifie();
+}
+
+// Draws the picture of the current message on the grid; the grid's editor fills this in.
+function dessinerGrille() {}
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+
+function construireEditeur() {
+  const polices = el('polices');
+  for (const p of POLICES) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'police';
+    b.dataset.police = p.id;
+    b.title = p.aide;
+    b.textContent = p.libelle;
+    b.addEventListener('click', () => choisirPolice(p.id));
+    polices.appendChild(b);
+  }
+  marquerActif(polices, '.police', 'police', 'standard');
+
+  const symboles = el('symboles');
+  for (const s of SYMBOLES) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'symbole';
+    b.textContent = s;
+    // Keep the field's selection: the click must not move the focus before the insert.
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => insererSymbole(s));
+    symboles.appendChild(b);
+  }
+
+  const effets = el('effets');
+  for (const e of EFFETS) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'effet';
+    b.dataset.effet = e.id;
+    b.innerHTML = `<span class="icone">${echapper(e.icone)}</span><span>${echapper(e.libelle)}</span>`;
+    b.addEventListener('click', () => choisirEffet(e.id));
+    effets.appendChild(b);
+  }
+  marquerActif(effets, '.effet', 'effet', 'gauche');
+
+  for (const onglet of document.querySelectorAll('.onglet')) {
+    onglet.addEventListener('click', () => changerMode(onglet.dataset.mode));
+  }
+  el('saisie').addEventListener('input', surSaisie);
+  el('vitesse').addEventListener('input', changerVitesse);
+  for (const nom of ['clignotement', 'bordure', 'actif']) {
+    el(nom).addEventListener('change', () => changerInterrupteur(nom));
+  }
+  el('btn-lire').addEventListener('click', () => lancerLecture([courant], false));
+  el('btn-lire-tout').addEventListener('click', () =>
+    lancerLecture(Array.from({ length: N }, (_, k) => k), false),
+  );
+}
+
+async function demarrer() {
+  apercu.ctx = el('apercu').getContext('2d');
+  dessinerApercuStatique();
+  construireListe();
+  construireEditeur();
+  selectionner(0);
+  let session = null;
+  try {
+    session = await window.hote.invoquer('charger_session', {});
+  } catch {
+    session = null;
+  }
+  chargerDans(session && Array.isArray(session.messages) ? session : nouveauProgramme());
+}
+
+if (document.readyState === 'loading') {
+  document.addEventListener('DOMContentLoaded', demarrer);
+} else {
+  demarrer();
+}
