@@ -47,6 +47,12 @@ struct Capacite {
 // programming error that aborts with "8 emplacements attendus".
 [[nodiscard]] std::expected<Encodage, ErreurEncodage> encoder(std::span<const Message> messages);
 
+// The same from the badge bytes of each slot already computed (blocs_message: 11 bytes
+// per block); the messages give only the mode bytes. Requires exactly eight of both.
+using OctetsEmplacements = std::array<std::vector<std::uint8_t>, EMPLACEMENTS>;
+[[nodiscard]] std::expected<Encodage, ErreurEncodage> encoder_octets(
+    std::span<const Message> messages, const OctetsEmplacements& octets);
+
 // Requires exactly eight messages, as encoder.
 [[nodiscard]] Capacite compter_blocs(std::span<const Message> messages);
 
