@@ -253,8 +253,11 @@ TEST(LectureTexte, ImbricationExtremeRefuseeSansPlantage) {
 
     Json ordi = Json::array();
     for (int i = 0; i < 5000; ++i) ordi = Json::array({std::move(ordi)});
+    // Moved, never copied: a copy of such a value would itself exhaust the stack.
+    Json contenu = {{"type", "texte"}, {"texte", ""}};
+    contenu["ordi"] = std::move(ordi);
     Json programme = {{"messages", Json::array({Json::object()})}};
-    programme["messages"][0]["contenu"] = {{"type", "texte"}, {"texte", ""}, {"ordi", ordi}};
+    programme["messages"][0]["contenu"] = std::move(contenu);
     EXPECT_FALSE(lire_programme(programme).has_value());
 
     // A reasonable depth is kept.

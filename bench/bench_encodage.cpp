@@ -1,0 +1,51 @@
+// Encoding a full programme: eight drawings of 64 columns, 64 blocks in all.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "badge/encodage.hpp"
+#include "badge/rendu.hpp"
+
+namespace {
+
+std::vector<badge::Message> programme_plein() {
+    std::vector<badge::Message> messages;
+    for (int i = 0; i < 8; ++i) {
+        badge::Image dessin;
+        for (int r = 0; r < 11; ++r) {
+            std::string ligne;
+            for (int x = 0; x < 64; ++x) ligne += (x + r + i) % 3 == 0 ? '#' : '.';
+            dessin.lignes.push_back(ligne);
+        }
+        messages.push_back(badge::Message{.contenu = dessin, .vitesse = 5});
+    }
+    return messages;
+}
+
+void encodage_programme_plein(benchmark::State& etat) {
+    const auto messages = programme_plein();
+    const auto essai = badge::encoder(messages);
+    if (!essai || essai->total != badge::CAPACITE_BLOCS) {
+        etat.SkipWithError("le programme n'occupe pas 64 blocs");
+        return;
+    }
+    for (auto _ : etat) benchmark::DoNotOptimize(badge::encoder(messages));
+}
+
+}  // namespace
+
+BENCHMARK(encodage_programme_plein)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The assembly alone, from column blocks already computed.
+void assemblage_programme_plein(benchmark::State& etat) {
+    const auto messages = programme_plein();
+    badge::OctetsEmplacements octets;
+    for (std::size_t i = 0; i < 8; ++i) octets[i] = badge::blocs_message(messages[i]);
+    for (auto _ : etat) benchmark::DoNotOptimize(badge::encoder_octets(messages, octets));
+}
+
+}  // namespace
+
+BENCHMARK(assemblage_programme_plein)->Unit(benchmark::kMicrosecond);
