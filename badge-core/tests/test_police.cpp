@@ -137,6 +137,9 @@ TEST_P(InvariantsPolice, ChaqueGlypheALaLargeurDeLaCellule) {
         EXPECT_EQ(g.largeur, m.largeur) << std::hex << static_cast<unsigned>(brut.code);
         for (auto ligne : g.lignes)
             EXPECT_EQ(ligne & ~masque, 0) << std::hex << static_cast<unsigned>(brut.code);
+        for (int r = m.plus_bas_jambage + 1; r < LIGNES_GLYPHE; ++r)
+            EXPECT_EQ(g.lignes[static_cast<std::size_t>(r)], 0)
+                << std::hex << static_cast<unsigned>(brut.code);
     }
     EXPECT_EQ(dessin(chercher_glyphe(m.police, U' ')),
               std::vector<std::string>(LIGNES_GLYPHE, std::string(m.largeur, '.')));
@@ -144,6 +147,7 @@ TEST_P(InvariantsPolice, ChaqueGlypheALaLargeurDeLaCellule) {
 
 TEST_P(InvariantsPolice, LignesDesCapitalesMinusculesEtJambages) {
     const auto& m = GetParam();
+    // Q is left out: its tail may go below the baseline.
     const auto [cap_haut, cap_bas] = lignes_allumees(m.police, U"ABCDEFGHIJKLMNOPRSTUVWXYZ");
     EXPECT_GE(cap_haut, m.capitales.first);
     EXPECT_EQ(cap_bas, m.capitales.second);
