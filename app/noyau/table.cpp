@@ -1,5 +1,6 @@
 // The application's whole command table: each module adds its own commands.
 #include "commandes.hpp"
+#include "envoi.hpp"
 #include "stockage.hpp"
 
 namespace appli {
@@ -8,6 +9,7 @@ TableCommandes table_commandes() {
     TableCommandes table;
     ajouter_commandes_moteur(table);
     ajouter_commandes_stockage(table);
+    ajouter_commandes_envoi(table);
     return table;
 }
 

@@ -1,0 +1,154 @@
+// Sending to the badge and the badge state. The USB work runs on the transport's worker;
+// these bodies run on a pool thread and block until it answers.
+#include "envoi.hpp"
+
+#include <exception>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "badge/encodage.hpp"
+#include "badge/transport.hpp"
+#include "journal.hpp"
+
+namespace appli {
+namespace {
+
+constexpr const char* AUCUN_MESSAGE =
+    "Aucun message à envoyer. Écrivez un texte et cochez « Envoyer » sur au moins un message.";
+constexpr const char* TROP_LONG =
+    "Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total pour "
+    "les 8 messages). Raccourcissez-les ou décochez « Envoyer » sur un message.";
+constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
+constexpr const char* TERMINE = "Programmation terminée.";
+constexpr const char* AUCUN_BADGE =
+    "Aucun badge détecté. Branchez votre badge LED sur un port USB.";
+constexpr const char* PLUSIEURS_BADGES =
+    "Plusieurs badges sont branchés. Ne laissez qu'un seul badge branché, puis réessayez.";
+constexpr const char* COMMUNICATION =
+    "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
+
+// The detection text last written to the journal, for the whole process.
+std::mutex verrou_detection;
+std::string derniere_detection;
+
+std::string phrase(const badge::ErreurBadge& erreur) {
+    switch (erreur.genre) {
+        case badge::ErreurBadge::Genre::AucunBadge:
+            return AUCUN_BADGE;
+        case badge::ErreurBadge::Genre::PlusieursBadges:
+            return PLUSIEURS_BADGES;
+        case badge::ErreurBadge::Genre::Communication:
+            return COMMUNICATION;
+    }
+    return COMMUNICATION;
+}
+
+// "[2, 0, 1, 0, 0, 0, 0, 0]"
+std::string liste_blocs(const badge::Encodage& encodage) {
+    std::string texte = "[";
+    for (std::size_t i = 0; i < encodage.blocs.size(); ++i) {
+        if (i > 0) texte += ", ";
+        texte += std::to_string(encodage.blocs[i]);
+    }
+    return texte + "]";
+}
+
+std::string texte_debug(const badge::Encodage& encodage) {
+    return "MODE DEBUG — rien n'a été envoyé.\nLongueurs : " + liste_blocs(encodage) + " (total " +
+           std::to_string(encodage.total) + " blocs)\n\n" +
+           badge::texte_rapports(encodage.rapports);
+}
+
+// Clears the send flag however the blocking work ends.
+struct LiberationEnvoi {
+    std::atomic<bool>& drapeau;
+    ~LiberationEnvoi() { drapeau.store(false); }
+};
+
+using IssueEnvoi = std::expected<void, std::variant<badge::ErreurBadge, badge::PanneFilUsb>>;
+
+IssueEnvoi programmer_badge(const badge::Encodage& encodage, Hote& hote) {
+    try {
+        return badge::programmer(encodage.rapports, encodage.delais,
+                                 [&hote](unsigned envoyes, unsigned total) {
+                                     Json charge = Json::object();
+                                     charge["envoyes"] = envoyes;
+                                     charge["total"] = total;
+                                     try {
+                                         hote.emettre("progression", charge);
+                                     } catch (...) {
+                                         // A lost progress event does not stop the send.
+                                     }
+                                 });
+    } catch (const std::exception& e) {
+        return std::unexpected(badge::PanneFilUsb{e.what()});
+    } catch (...) {
+        return std::unexpected(badge::PanneFilUsb{"exception inconnue"});
+    }
+}
+
+Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
+    badge::Programme programme = *arguments.programme;
+    badge::normaliser(programme);
+    const auto encodage = badge::encoder(programme.messages);
+    if (!encodage)
+        return std::unexpected(encodage.error().genre == badge::ErreurEncodage::Genre::Vide
+                                   ? AUCUN_MESSAGE
+                                   : TROP_LONG);
+    if (arguments.debug) return Json(texte_debug(*encodage));
+
+    if (contexte.envoi_en_cours.exchange(true)) return std::unexpected(DEJA_EN_COURS);
+    IssueEnvoi issue;
+    {
+        const LiberationEnvoi liberation{contexte.envoi_en_cours};
+        journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
+                                       " rapports, longueurs " + liste_blocs(*encodage));
+        issue = programmer_badge(*encodage, contexte.hote);
+    }
+
+    if (issue) {
+        journaliser(contexte.hote, "envoi : terminé");
+        return Json(TERMINE);
+    }
+    if (const auto* erreur = std::get_if<badge::ErreurBadge>(&issue.error())) {
+        journaliser(contexte.hote, "échec d'envoi : " + erreur->forme_journal());
+        return std::unexpected(phrase(*erreur));
+    }
+    journaliser(contexte.hote, "tâche d'envoi interrompue : " +
+                                   std::get<badge::PanneFilUsb>(issue.error()).description);
+    return std::unexpected(COMMUNICATION);
+}
+
+Resultat etat_badge(const Arguments&, Contexte& contexte) {
+    std::expected<unsigned, std::string> detection;
+    try {
+        detection = badge::detecter();
+    } catch (const std::exception& e) {
+        detection = std::unexpected(std::string(e.what()));
+    } catch (...) {
+        detection = std::unexpected(std::string("exception inconnue"));
+    }
+    const std::string texte = detection ? "Ok(" + std::to_string(*detection) + ")"
+                                        : "Err(" + badge::entre_guillemets(detection.error()) + ")";
+    {
+        std::lock_guard garde(verrou_detection);
+        if (texte != derniere_detection) {
+            journaliser(contexte.hote, "détection : " + texte);
+            derniere_detection = texte;
+        }
+    }
+    Json etat = Json::object();
+    etat["connecte"] = detection.has_value() && *detection == 1;
+    etat["plusieurs"] = detection.has_value() && *detection >= 2;
+    return etat;
+}
+
+}  // namespace
+
+void ajouter_commandes_envoi(TableCommandes& table) {
+    table.ajouter("envoyer", {Execution::Tache, {Argument::Programme, Argument::Debug}, envoyer});
+    table.ajouter("etat_badge", {Execution::Tache, {}, etat_badge});
+}
+
+}  // namespace appli

@@ -1,0 +1,365 @@
+// Sending to the badge and the badge state, through the command table, against the
+// stand-in hidapi library: answers, journal lines, progress events and the send flag.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <latch>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "badge/encodage.hpp"
+#include "commandes.hpp"
+#include "hote_essai.hpp"
+
+namespace appli {
+namespace {
+
+namespace fs = std::filesystem;
+using badge::Json;
+
+constexpr const char* BADGE = "appareil 0483 5750 /dev/hidraw3";
+constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
+constexpr const char* COMMUNICATION =
+    "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
+constexpr const char* LIGNE_ENVOI = "envoi : 14 rapports, longueurs [2, 0, 1, 0, 0, 0, 0, 0]";
+
+Json image(std::size_t largeur, bool actif = true) {
+    return Json{
+        {"contenu", {{"type", "image"}, {"lignes", Json::array({std::string(largeur, '#')})}}},
+        {"effet", "gauche"},
+        {"actif", actif}};
+}
+
+// Slot 1 needs 2 blocks, slot 2 nothing (fixe, vitesse 1), slot 3 one block: 14 reports.
+Json exemple() {
+    Json vide = image(0);
+    vide["effet"] = "fixe";
+    vide["vitesse"] = 1;
+    return Json{{"nom", "exemple"}, {"messages", Json::array({image(16), vide, image(8)})}};
+}
+
+badge::Encodage encodage_exemple() {
+    auto programme = badge::lire_programme(exemple());
+    badge::normaliser(*programme);
+    return *badge::encoder(programme->messages);
+}
+
+class Envoi : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("LUMIVANE_FAUX_HIDAPI", (hote.racine() / "scenario.txt").c_str(), 1);
+    }
+
+    void scenario(const std::vector<std::string>& lignes) {
+        const fs::path provisoire = hote.racine() / "scenario.tmp";
+        {
+            std::ofstream fichier(provisoire);
+            fichier << "journal " << (hote.racine() / "usb.log").string() << "\n";
+            for (const auto& ligne : lignes) fichier << ligne << "\n";
+        }
+        fs::rename(provisoire, hote.racine() / "scenario.txt");
+    }
+
+    Resultat envoyer(const Json& programme, bool debug) {
+        return table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}},
+                              contexte);
+    }
+    Resultat etat_badge() { return table.executer("etat_badge", Json::object(), contexte); }
+
+    // Journal lines without their time stamp, which is checked on the way.
+    std::vector<std::string> journal() const {
+        static const std::regex horodatage(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} UTC )");
+        std::vector<std::string> lignes;
+        std::ifstream fichier(hote.racine() / "local" / IDENTIFIANT / "logs" / "journal.txt");
+        for (std::string ligne; std::getline(fichier, ligne);) {
+            EXPECT_TRUE(std::regex_search(ligne, horodatage)) << ligne;
+            lignes.push_back(ligne.size() > 24 ? ligne.substr(24) : ligne);
+        }
+        return lignes;
+    }
+
+    // Calls to the stand-in library of one kind ("ouverture", "ecriture", …), each as the
+    // words after the event name.
+    std::vector<std::vector<std::string>> appels_usb(const std::string& nom) const {
+        std::vector<std::vector<std::string>> appels;
+        std::ifstream fichier(hote.racine() / "usb.log");
+        for (std::string ligne; std::getline(fichier, ligne);) {
+            std::istringstream mots(ligne);
+            std::string micro, fil, evenement;
+            mots >> micro >> fil >> evenement;
+            if (evenement != nom) continue;
+            appels.emplace_back();
+            for (std::string mot; mots >> mot;) appels.back().push_back(mot);
+        }
+        return appels;
+    }
+
+    std::vector<Json> progressions() const {
+        std::vector<Json> charges;
+        for (const auto& [nom, charge] : hote.evenements()) {
+            EXPECT_EQ(nom, "progression");
+            charges.push_back(charge);
+        }
+        return charges;
+    }
+
+    // Makes the next badge search differ from the last one written in this process.
+    void oublier_derniere_detection() {
+        static int numero = 0;
+        essai::HoteEssai ailleurs;
+        scenario({"echec_enumeration amorce " + std::to_string(++numero)});
+        Contexte autre{ailleurs, envoi_en_cours};
+        ASSERT_TRUE(table.executer("etat_badge", Json::object(), autre).has_value());
+    }
+
+    essai::HoteEssai hote;
+    std::atomic<bool> envoi_en_cours{false};
+    Contexte contexte{hote, envoi_en_cours};
+    TableCommandes table = table_commandes();
+};
+
+TEST_F(Envoi, LesDeuxCommandesSontDesTaches) {
+    ASSERT_NE(table.trouver("envoyer"), nullptr);
+    ASSERT_NE(table.trouver("etat_badge"), nullptr);
+    EXPECT_EQ(table.trouver("envoyer")->execution, Execution::Tache);
+    EXPECT_EQ(table.trouver("etat_badge")->execution, Execution::Tache);
+}
+
+TEST_F(Envoi, ModeDebugDonneLesRapportsSansToucherAuBadge) {
+    scenario({BADGE});
+    const auto reponse = envoyer(exemple(), true);
+    ASSERT_TRUE(reponse.has_value()) << reponse.error();
+    const std::string attendu =
+        "MODE DEBUG — rien n'a été envoyé.\n"
+        "Longueurs : [2, 0, 1, 0, 0, 0, 0, 0] (total 3 blocs)\n"
+        "\n" +
+        badge::texte_rapports(encodage_exemple().rapports);
+    EXPECT_EQ(*reponse, Json(attendu));
+    EXPECT_TRUE(
+        reponse->get<std::string>().find(
+            "blocs)\n\nRapport  1 :\n    48 65 6C 6C 6F 00 00 00 00 00 00 00 00 00 00 00\n") !=
+        std::string::npos);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(hote.evenements().empty());
+    EXPECT_TRUE(appels_usb("enumeration").empty());
+    EXPECT_FALSE(envoi_en_cours.load());
+}
+
+TEST_F(Envoi, RefusDeLEncodeurAvantToutLeReste) {
+    Json rien = Json{{"messages", Json::array({image(10, false), image(0)})}};
+    Json trop = Json{{"messages", Json::array({image(65 * 8)})}};
+    const struct {
+        const char* nom;
+        Json programme;
+        bool debug;
+        bool drapeau;  // the flag before the call (a send already under way)
+        const char* debut;
+    } cas[] = {
+        {"vide_debug", rien, true, false, "Aucun message à envoyer."},
+        {"vide_reel", rien, false, false, "Aucun message à envoyer."},
+        {"vide_pendant_un_envoi", rien, false, true, "Aucun message à envoyer."},
+        {"trop_long_debug", trop, true, false, "Vos messages sont trop longs"},
+        {"trop_long_reel", trop, false, false, "Vos messages sont trop longs"},
+    };
+    scenario({BADGE});
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        envoi_en_cours = c.drapeau;
+        const auto reponse = envoyer(c.programme, c.debug);
+        ASSERT_FALSE(reponse.has_value());
+        EXPECT_TRUE(reponse.error().starts_with(c.debut)) << reponse.error();
+        EXPECT_EQ(envoi_en_cours.load(), c.drapeau);
+    }
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(appels_usb("enumeration").empty());
+}
+
+TEST_F(Envoi, EnvoiReussiJournalProgressionEtOctets) {
+    scenario({BADGE});
+    const auto reponse = envoyer(exemple(), false);
+    ASSERT_TRUE(reponse.has_value()) << reponse.error();
+    EXPECT_EQ(*reponse, Json("Programmation terminée."));
+    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
+
+    const auto charges = progressions();
+    ASSERT_EQ(charges.size(), 14u);
+    for (unsigned k = 0; k < 14; ++k)
+        EXPECT_EQ(charges[k].dump(), "{\"envoyes\":" + std::to_string(k + 1) + ",\"total\":14}");
+
+    const auto rapports = encodage_exemple().rapports;
+    const auto ecritures = appels_usb("ecriture");
+    ASSERT_EQ(ecritures.size(), 14u);
+    for (unsigned k = 0; k < 14; ++k) {
+        std::string hex = "00";
+        for (const auto octet : rapports[k]) {
+            hex += "0123456789ABCDEF"[octet >> 4];
+            hex += "0123456789ABCDEF"[octet & 0x0F];
+        }
+        EXPECT_EQ(ecritures[k], (std::vector<std::string>{"65", "65", hex})) << "rapport " << k + 1;
+    }
+}
+
+TEST_F(Envoi, EchecsDuBadgeJournalisesEtTraduits) {
+    const struct {
+        const char* nom;
+        std::vector<std::string> scenario;
+        const char* ligne;
+        const char* phrase;
+        unsigned progressions;
+    } cas[] = {
+        {"aucun_badge",
+         {},
+         "échec d'envoi : AucunBadge",
+         "Aucun badge détecté. Branchez votre badge LED sur un port USB.",
+         0},
+        {"deux_badges",
+         {BADGE, "appareil 0483 5750 /dev/hidraw4"},
+         "échec d'envoi : PlusieursBadges",
+         "Plusieurs badges sont branchés. Ne laissez qu'un seul badge branché, puis réessayez.",
+         0},
+        {"troisieme_ecriture",
+         {BADGE, "echec_ecriture 3 Broken \"pipe\""},
+         R"(échec d'envoi : Communication("rapport 3: Broken \"pipe\""))",
+         COMMUNICATION,
+         2},
+        {"enumeration",
+         {"echec_enumeration udev indisponible"},
+         R"(échec d'envoi : Communication("udev indisponible"))",
+         COMMUNICATION,
+         0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::HoteEssai propre;
+        Contexte contexte_propre{propre, envoi_en_cours};
+        scenario(c.scenario);
+        const auto reponse = table.executer(
+            "envoyer", Json{{"programme", exemple()}, {"debug", false}}, contexte_propre);
+        ASSERT_FALSE(reponse.has_value());
+        EXPECT_EQ(reponse.error(), c.phrase);
+        EXPECT_FALSE(envoi_en_cours.load());
+        EXPECT_EQ(propre.evenements().size(), c.progressions);
+        std::vector<std::string> lignes;
+        std::ifstream fichier(propre.racine() / "local" / IDENTIFIANT / "logs" / "journal.txt");
+        for (std::string ligne; std::getline(fichier, ligne);) lignes.push_back(ligne.substr(24));
+        EXPECT_EQ(lignes, (std::vector<std::string>{LIGNE_ENVOI, c.ligne}));
+    }
+}
+
+TEST_F(Envoi, DeuxEnvoisSimultanesUnSeulPasse) {
+    scenario({BADGE});
+    std::latch depart(2);
+    Resultat reponses[2];
+    std::vector<std::thread> fils;
+    for (auto& reponse : reponses)
+        fils.emplace_back([&] {
+            depart.arrive_and_wait();
+            reponse = envoyer(exemple(), false);
+        });
+    for (auto& fil : fils) fil.join();
+
+    std::vector<std::string> issues;
+    for (const auto& reponse : reponses)
+        issues.push_back(reponse ? reponse->get<std::string>() : "refus : " + reponse.error());
+    std::sort(issues.begin(), issues.end());
+    EXPECT_EQ(issues, (std::vector<std::string>{"Programmation terminée.",
+                                                std::string("refus : ") + DEJA_EN_COURS}));
+    EXPECT_EQ(appels_usb("ouverture").size(), 1u);
+    EXPECT_EQ(appels_usb("ecriture").size(), 14u);
+    EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
+    EXPECT_FALSE(envoi_en_cours.load());
+}
+
+TEST_F(Envoi, ModeDebugPendantUnEnvoiReel) {
+    scenario({BADGE});
+    std::thread reel([&] { EXPECT_TRUE(envoyer(exemple(), false).has_value()); });
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hote.evenements().empty() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(envoi_en_cours.load());
+
+    const auto debug = envoyer(exemple(), true);
+    const bool pendant = envoi_en_cours.load();
+    reel.join();
+
+    ASSERT_TRUE(debug.has_value());
+    EXPECT_TRUE(debug->get<std::string>().starts_with("MODE DEBUG — rien n'a été envoyé.\n"));
+    EXPECT_TRUE(pendant);
+    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
+    EXPECT_EQ(appels_usb("ecriture").size(), 14u);
+}
+
+TEST_F(Envoi, EtatBadgeUneLigneParChangement) {
+    oublier_derniere_detection();
+    const Json un = Json{{"connecte", true}, {"plusieurs", false}};
+    const Json aucun = Json{{"connecte", false}, {"plusieurs", false}};
+    const struct {
+        std::vector<std::string> scenario;
+        Json etat;
+    } etapes[] = {
+        {{BADGE}, un}, {{BADGE}, un}, {{BADGE}, un},  // three polls, one badge
+        {{}, aucun},                                  // unplugged
+        {{BADGE}, un},                                // plugged again
+    };
+    for (const auto& etape : etapes) {
+        scenario(etape.scenario);
+        const auto reponse = etat_badge();
+        ASSERT_TRUE(reponse.has_value());
+        EXPECT_EQ(reponse->dump(), etape.etat.dump());
+    }
+    EXPECT_EQ(journal(), (std::vector<std::string>{"détection : Ok(1)", "détection : Ok(0)",
+                                                   "détection : Ok(1)"}));
+}
+
+TEST_F(Envoi, EtatBadgePlusieursOuRechercheEnEchec) {
+    const struct {
+        std::vector<std::string> scenario;
+        const char* etat;
+        const char* ligne;
+    } cas[] = {
+        {{BADGE, "appareil 0483 5750 /dev/hidraw4"},
+         R"({"connecte":false,"plusieurs":true})",
+         "détection : Ok(2)"},
+        {{"echec_enumeration udev \"absent\""},
+         R"({"connecte":false,"plusieurs":false})",
+         R"(détection : Err("udev \"absent\""))"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        oublier_derniere_detection();
+        std::error_code ignore;
+        fs::remove_all(hote.racine() / "local", ignore);
+        scenario(c.scenario);
+        const auto reponse = etat_badge();
+        ASSERT_TRUE(reponse.has_value());
+        EXPECT_EQ(reponse->dump(), c.etat);
+        EXPECT_EQ(journal(), std::vector<std::string>{c.ligne});
+    }
+}
+
+TEST_F(Envoi, RecherchesSimultaneesUneSeuleLigne) {
+    oublier_derniere_detection();
+    scenario({BADGE});
+    std::latch depart(4);
+    std::vector<std::thread> fils;
+    for (int i = 0; i < 4; ++i)
+        fils.emplace_back([&] {
+            depart.arrive_and_wait();
+            EXPECT_TRUE(etat_badge().has_value());
+        });
+    for (auto& fil : fils) fil.join();
+    EXPECT_EQ(journal(), std::vector<std::string>{"détection : Ok(1)"});
+}
+
+}  // namespace
+}  // namespace appli
