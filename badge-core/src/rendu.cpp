@@ -167,14 +167,14 @@ std::vector<std::uint8_t> blocs_message(const Message& message) {
     if (!message.actif) return {};
     if (const auto* texte = std::get_if<Texte>(&message.contenu); texte && texte->texte.empty())
         return {};
+    // Laying out only adds blank columns, so a picture without any lit LED stays so.
+    const Matrice page = mettre_en_page(message);
     if (std::holds_alternative<Image>(message.contenu)) {
-        const Matrice dessin = dessiner_message(message);
         bool allume = false;
-        for (std::size_t x = 0; x < dessin.largeur() && !allume; ++x) allume = dessin.colonne(x) != 0;
+        for (std::size_t x = 0; x < page.largeur() && !allume; ++x) allume = page.colonne(x) != 0;
         if (!allume) return {};
     }
 
-    const Matrice page = mettre_en_page(message);
     const std::size_t blocs = (page.largeur() + 7) / 8;
     std::vector<std::uint8_t> octets(blocs * LIGNES, 0);
     for (std::size_t x = 0; x < page.largeur(); ++x)

@@ -84,7 +84,8 @@ TEST(Rendu, JoyeuxAnniversaireSurTroisPagesEtMotCoupe) {
 TEST(Rendu, GrasEtGrandCoupentLeMotTropLarge) {
     const Message gras = texte("Bonjour", Effet::Fixe, Police::Gras);
     EXPECT_EQ(dessiner_texte("Bonjour", Police::Gras).largeur(), 48u);
-    Matrice attendu = page_centree("Bonjou", Police::Gras, 1, 5);
+    // The emboldened j still slides one column left: Bonjou is 41 columns.
+    Matrice attendu = page_centree("Bonjou", Police::Gras, 1, 6);
     attendu.ajouter_a_droite(page_centree("r", Police::Gras, 18, 23));
     EXPECT_EQ(mettre_en_page(gras), attendu);
     EXPECT_EQ(mettre_en_page(gras).largeur(), 96u);
@@ -129,7 +130,11 @@ TEST(Rendu, UnePageDeTexteFaitSixBlocs) {
 
 TEST(Rendu, JEnDebutEtCirconflexe) {
     EXPECT_EQ(dessiner_texte("j", Police::Standard).largeur(), 6u);
-    EXPECT_EQ(dessiner_texte("Bonĵour", Police::Standard).largeur(), 41u);
+    // ĵ follows the same rule as j: here its hook would touch the n, so it stays whole,
+    // while after a T it slides under the bar.
+    EXPECT_EQ(dessiner_texte("Bonĵour", Police::Standard).largeur(), 42u);
+    EXPECT_LT(dessiner_texte("Tĵ", Police::Standard).largeur(), 12u);
+    EXPECT_EQ(dessiner_texte("Tĵ", Police::Standard).largeur(), 10u);
     EXPECT_EQ(dessiner_texte("Bonjour", Police::Grand).largeur(), 63u);
     // A j opening a page after a cut is drawn without overlap.
     EXPECT_EQ(mettre_en_page(texte("j", Effet::Fixe)), page_centree("j", Police::Standard, 19, 23));
