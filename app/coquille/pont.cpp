@@ -1,0 +1,87 @@
+#include "pont.hpp"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace appli {
+namespace {
+
+constexpr const char* FILTRE = "Programme Lumivane LED Badge (*.json)";
+
+// Runs one command on the calling thread and hands its outcome to the handle, which
+// brings it to the interface thread.
+void executer(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours, int id,
+              const std::string& nom, const badge::Json& arguments) {
+    Contexte contexte{hote, envoi_en_cours};
+    const Resultat resultat = table.executer(nom, arguments, contexte);
+    if (resultat)
+        hote.repondre(id, true, texte_json(*resultat));
+    else
+        hote.repondre(id, false, QString::fromStdString(resultat.error()));
+}
+
+}  // namespace
+
+Pont::Pont(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours,
+           QThreadPool& taches, QWidget* fenetre, QObject* parent)
+    : QObject(parent),
+      table_(table),
+      hote_(hote),
+      envoi_en_cours_(envoi_en_cours),
+      taches_(taches),
+      fenetre_(fenetre) {
+    // Queued when emitted from a task or the USB worker; the connections end with the bridge.
+    connect(&hote_, &HoteQt::reponsePrete, this, &Pont::reponse);
+    connect(&hote_, &HoteQt::evenementEmis, this, &Pont::evenement);
+}
+
+void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
+    const std::string nom = commande.toStdString();
+    badge::Json valeurs = badge::Json::parse(arguments.toStdString(), nullptr, false);
+    if (valeurs.is_discarded()) valeurs = badge::Json();  // decoding then names the argument
+
+    const Commande* trouvee = table_.trouver(nom);
+    if (trouvee != nullptr && trouvee->execution == Execution::Tache) {
+        (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &envoi = envoi_en_cours_,
+                                           id, nom, valeurs = std::move(valeurs)] {
+            executer(table, hote, envoi, id, nom, valeurs);
+        });
+        return;
+    }
+    executer(table_, hote_, envoi_en_cours_, id, nom, valeurs);
+}
+
+void Pont::choisirFichierAOuvrir(int id) {
+    choisirFichier(id, false, {});
+}
+
+void Pont::choisirFichierAEnregistrer(int id, const QString& nomPropose) {
+    choisirFichier(id, true, nomPropose);
+}
+
+void Pont::choisirFichier(int id, bool enregistrer, const QString& nomPropose) {
+    QString dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dossier.isEmpty() || !QDir(dossier).exists()) dossier = QDir::homePath();
+    auto* dialogue =
+        new QFileDialog(fenetre_, enregistrer ? "Enregistrer le programme" : "Ouvrir un programme",
+                        dossier, FILTRE);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    if (enregistrer) {
+        dialogue->setAcceptMode(QFileDialog::AcceptSave);
+        dialogue->setDefaultSuffix("json");
+        if (!nomPropose.isEmpty()) dialogue->selectFile(nomPropose);
+    } else {
+        dialogue->setAcceptMode(QFileDialog::AcceptOpen);
+        dialogue->setFileMode(QFileDialog::ExistingFile);
+    }
+    connect(dialogue, &QFileDialog::finished, this, [this, dialogue, id](int code) {
+        const QStringList choix = dialogue->selectedFiles();
+        const bool choisi = code == QDialog::Accepted && !choix.isEmpty();
+        emit reponse(id, true, choisi ? texte_json(choix.first().toStdString()) : "null");
+    });
+    dialogue->open();
+}
+
+}  // namespace appli

@@ -1,0 +1,43 @@
+// The object the page's script reaches through the web channel (wrapped as window.hote
+// by pont.js). Every answer comes back as the signal `reponse` carrying the id the page
+// gave, so that immediate commands, tasks and dialogs share one path.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QWidget>
+#include <atomic>
+
+#include "commandes.hpp"
+#include "hote_qt.hpp"
+
+namespace appli {
+
+class Pont : public QObject {
+    Q_OBJECT
+  public:
+    // The table, the handle, the state and the pool outlive the bridge.
+    Pont(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours,
+         QThreadPool& taches, QWidget* fenetre, QObject* parent = nullptr);
+
+    Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
+    Q_INVOKABLE void choisirFichierAOuvrir(int id);
+    Q_INVOKABLE void choisirFichierAEnregistrer(int id, const QString& nomPropose);
+
+  signals:
+    // `valeur`: the JSON text of the result, or the rejection sentence when !reussi.
+    void reponse(int id, bool reussi, const QString& valeur);
+    void evenement(const QString& nom, const QString& charge);
+
+  private:
+    void choisirFichier(int id, bool enregistrer, const QString& nomPropose);
+
+    const TableCommandes& table_;
+    HoteQt& hote_;
+    std::atomic<bool>& envoi_en_cours_;
+    QThreadPool& taches_;
+    QWidget* fenetre_;
+};
+
+}  // namespace appli

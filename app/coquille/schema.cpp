@@ -1,0 +1,55 @@
+#include "schema.hpp"
+
+#include <QFile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace appli {
+namespace {
+
+constexpr const char* HOTE = "app";
+
+struct FichierPage {
+    const char* chemin;
+    const char* type;
+};
+
+constexpr FichierPage FICHIERS[] = {
+    {"/index.html", "text/html"},
+    {"/style.css", "text/css"},
+    {"/app.js", "text/javascript"},
+    {"/icone.png", "image/png"},
+};
+
+}  // namespace
+
+void enregistrer_schema() {
+    QWebEngineUrlScheme schema(SCHEMA);
+    schema.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    schema.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                    QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(schema);
+}
+
+void GestionnaireSchema::requestStarted(QWebEngineUrlRequestJob* requete) {
+    const QUrl adresse = requete->requestUrl();
+    if (requete->requestMethod() != "GET" || adresse.host() != HOTE) {
+        requete->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    QString chemin = adresse.path();
+    if (chemin.isEmpty() || chemin == "/") chemin = "/index.html";
+    for (const FichierPage& fichier : FICHIERS) {
+        if (chemin != QLatin1String(fichier.chemin)) continue;
+        auto* contenu = new QFile(":/ui" + chemin, requete);
+        if (!contenu->open(QIODevice::ReadOnly)) {
+            requete->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        requete->reply(fichier.type, contenu);
+        return;
+    }
+    requete->fail(QWebEngineUrlRequestJob::UrlNotFound);
+}
+
+}  // namespace appli

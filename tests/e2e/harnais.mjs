@@ -1,0 +1,227 @@
+// Starts the real application for one test: a display (Xvfb when there is none), fresh
+// HOME and XDG folders, the DevTools port of its own Chromium, optionally the stand-in
+// hidapi in front of the real one; connects puppeteer-core to it; and always stops what
+// it started, by process id, even when a test fails.
+import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const BINAIRE = process.env.LUMIVANE_BINAIRE;
+export const ARTEFACTS = process.env.LUMIVANE_ARTEFACTS ?? path.join(os.tmpdir(), 'lumivane-e2e-artefacts');
+const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
+const DELAI_DEMARRAGE_MS = 60_000;
+const DELAI_ARRET_MS = 15_000;
+
+// Every process started here, so that a crash of the test runner still stops them.
+const vivants = new Set();
+process.on('exit', () => {
+  for (const enfant of vivants) tuer(enfant, 'SIGKILL');
+});
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => process.exit(130));
+}
+
+// SIGTERM goes to the process alone (the application closes its window and its web
+// engine helpers end with it); SIGKILL goes to the whole process group the child leads
+// (started detached), which holds its helpers and nothing else.
+function tuer(enfant, signal) {
+  if (enfant.exitCode !== null || enfant.signalCode !== null) return;
+  try {
+    if (signal === 'SIGKILL') process.kill(-enfant.pid, signal);
+    else enfant.kill(signal);
+  } catch {
+    /* already gone */
+  }
+}
+
+function lancer(commande, args, options) {
+  const enfant = spawn(commande, args, { ...options, detached: true });
+  vivants.add(enfant);
+  enfant.fin = new Promise((resoudre) =>
+    enfant.once('exit', (code, signal) => {
+      vivants.delete(enfant);
+      resoudre({ code, signal });
+    }),
+  );
+  enfant.once('error', () => vivants.delete(enfant));
+  return enfant;
+}
+
+async function arreterProcessus(enfant, { signal = 'SIGTERM', delai = DELAI_ARRET_MS } = {}) {
+  if (enfant.exitCode !== null || enfant.signalCode !== null) return enfant.fin;
+  tuer(enfant, signal);
+  const minuterie = setTimeout(() => tuer(enfant, 'SIGKILL'), delai);
+  const fin = await enfant.fin;
+  clearTimeout(minuterie);
+  return fin;
+}
+
+export async function portLibre() {
+  const serveur = net.createServer();
+  serveur.listen(0, '127.0.0.1');
+  await once(serveur, 'listening');
+  const { port } = serveur.address();
+  serveur.close();
+  await once(serveur, 'close');
+  return port;
+}
+
+// Xvfb chooses a free display number itself and writes it on the descriptor given.
+async function demarrerXvfb(dossierImage) {
+  const xvfb = lancer(
+    'Xvfb',
+    ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-fbdir', dossierImage],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] },
+  );
+  let sortie = '';
+  xvfb.stderr.on('data', (morceau) => (sortie += morceau));
+  const numero = await new Promise((resoudre, rejeter) => {
+    let texte = '';
+    xvfb.stdio[3].on('data', (morceau) => {
+      texte += morceau;
+      if (texte.includes('\n')) resoudre(texte.trim());
+    });
+    xvfb.once('error', rejeter);
+    xvfb.fin.then(() => rejeter(new Error(`Xvfb s'est arrêté : ${sortie}`)));
+  });
+  return { processus: xvfb, affichage: `:${numero}` };
+}
+
+function attendre(ms) {
+  return new Promise((resoudre) => setTimeout(resoudre, ms));
+}
+
+async function attendreDevTools(port, application) {
+  const limite = Date.now() + DELAI_DEMARRAGE_MS;
+  while (Date.now() < limite) {
+    if (application.exitCode !== null || application.signalCode !== null)
+      throw new Error(`l'application s'est arrêtée au démarrage (${application.exitCode ?? application.signalCode})`);
+    try {
+      const reponse = await fetch(`http://127.0.0.1:${port}/json/version`);
+      if (reponse.ok) return;
+    } catch {
+      /* not listening yet */
+    }
+    await attendre(50);
+  }
+  throw new Error('le port DevTools de l’application ne répond pas');
+}
+
+/**
+ * Starts the application. Options:
+ *  - scenario: text of a stand-in hidapi scenario (puts the stand-in in front of hidapi);
+ *  - nom: a name for the log and the pictures of this run in the artefacts folder.
+ * Gives { page, navigateur, application, dossier, affichage, mesures, arreter() }.
+ */
+export async function demarrer({ scenario, nom = 'application' } = {}) {
+  if (!BINAIRE) throw new Error('LUMIVANE_BINAIRE: chemin du binaire de l’application manquant');
+  mkdirSync(ARTEFACTS, { recursive: true });
+  const dossier = mkdtempSync(path.join(os.tmpdir(), 'lumivane-e2e-'));
+  const sous = (nomDossier, mode = 0o755) => {
+    const chemin = path.join(dossier, nomDossier);
+    mkdirSync(chemin, { recursive: true, mode });
+    return chemin;
+  };
+  const demarres = [];
+  const arreterTout = async () => {
+    for (const enfant of demarres.reverse()) await arreterProcessus(enfant);
+    rmSync(dossier, { recursive: true, force: true });
+  };
+
+  try {
+    let affichage = process.env.DISPLAY;
+    let xvfb = null;
+    if (!affichage) {
+      ({ processus: xvfb, affichage } = await demarrerXvfb(sous('ecran')));
+      demarres.push(xvfb);
+    }
+
+    const port = await portLibre();
+    const env = { ...process.env };
+    for (const cle of Object.keys(env)) if (cle.startsWith('XDG_') || cle === 'WAYLAND_DISPLAY') delete env[cle];
+    Object.assign(env, {
+      DISPLAY: affichage,
+      QT_QPA_PLATFORM: 'xcb',
+      HOME: sous('maison'),
+      XDG_DATA_HOME: sous('donnees'),
+      XDG_CONFIG_HOME: sous('configuration'),
+      XDG_CACHE_HOME: sous('cache'),
+      XDG_RUNTIME_DIR: sous('execution', 0o700),
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+    });
+    if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+    if (scenario !== undefined) {
+      if (!FAUX_HIDAPI) throw new Error('bibliothèque faux-hidapi non construite');
+      const fichier = path.join(dossier, 'scenario.txt');
+      writeFileSync(fichier, scenario);
+      env.LD_PRELOAD = FAUX_HIDAPI;
+      env.LUMIVANE_FAUX_HIDAPI = fichier;
+      // Under the sanitizers the ASan runtime is not first in the list any more.
+      env.ASAN_OPTIONS = [env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':');
+    }
+
+    const journal = createWriteStream(path.join(ARTEFACTS, `${nom}.log`));
+    const debut = performance.now();
+    const application = lancer(BINAIRE, [], { env, cwd: dossier, stdio: ['ignore', 'pipe', 'pipe'] });
+    demarres.push(application);
+    application.stdout.pipe(journal);
+    application.stderr.pipe(journal);
+
+    await attendreDevTools(port, application);
+    const navigateur = await puppeteer.connect({
+      browserURL: `http://127.0.0.1:${port}`,
+      defaultViewport: null,
+    });
+    const cible = await navigateur.waitForTarget((t) => t.url().startsWith('lumivane://app/'), {
+      timeout: DELAI_DEMARRAGE_MS,
+    });
+    const page = await cible.page();
+    await page.waitForFunction(() => document.readyState === 'complete' && window.hote, {
+      timeout: DELAI_DEMARRAGE_MS,
+    });
+    await page.evaluate(() => window.hote.invoquer('version'));
+    const mesures = { premiereReponseMs: performance.now() - debut };
+
+    return {
+      page,
+      navigateur,
+      application,
+      dossier,
+      affichage,
+      mesures,
+      dossierEcran: xvfb ? path.join(dossier, 'ecran') : null,
+      // Ends the application (SIGTERM closes its window), then Xvfb; removes the folder.
+      // Gives the application's exit { code, signal }.
+      async arreter() {
+        navigateur.disconnect();
+        const fin = await arreterProcessus(application);
+        await arreterTout();
+        journal.end();
+        return fin;
+      },
+    };
+  } catch (erreur) {
+    await arreterTout();
+    throw erreur;
+  }
+}
+
+// Top-level windows of the display with a title, as xwininfo lists them (x11-utils):
+// [{ titre, largeur, hauteur, x, y }].
+export function fenetresX(affichage) {
+  const sortie = execFileSync('xwininfo', ['-root', '-children'], {
+    env: { ...process.env, DISPLAY: affichage },
+    encoding: 'utf8',
+  });
+  const fenetres = [];
+  for (const ligne of sortie.split('\n')) {
+    const m = ligne.match(/^\s*0x[0-9a-f]+ "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
+    if (m) fenetres.push({ titre: m[1], largeur: +m[2], hauteur: +m[3], x: +m[4], y: +m[5] });
+  }
+  return fenetres;
+}
