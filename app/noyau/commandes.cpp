@@ -32,6 +32,10 @@ std::string argument_invalide(Argument argument, std::string_view nom) {
            " » manquant ou invalide pour la commande « " + std::string(nom) + " ».";
 }
 
+std::string erreur_interne(std::string_view nom) {
+    return "Erreur interne pendant la commande « " + std::string(nom) + " ».";
+}
+
 // Reads one argument into `arguments`; false when it is missing or of the wrong type.
 bool decoder(Argument argument, const Json& valeur, Arguments& arguments) {
     switch (argument) {
@@ -91,7 +95,12 @@ Resultat TableCommandes::executer(std::string_view nom, const Json& arguments,
         if (valeur == nullptr || !decoder(argument, *valeur, decodes))
             return std::unexpected(argument_invalide(argument, nom));
     }
-    return commande->corps(decodes, contexte);
+    try {
+        return commande->corps(decodes, contexte);
+    } catch (...) {
+        // A broken body must not take the shell down: the page gets a sentence.
+        return std::unexpected(erreur_interne(nom));
+    }
 }
 
 }  // namespace appli

@@ -55,7 +55,8 @@ public:
     [[nodiscard]] const Commande* trouver(std::string_view nom) const;
     // Decodes the arguments and runs the body on the calling thread. An unknown name or
     // a missing or undecodable argument is rejected with the shell's own text and the
-    // body does not run.
+    // body does not run; an exception out of a body is answered with the shell's text
+    // for an internal error.
     [[nodiscard]] Resultat executer(std::string_view nom, const Json& arguments,
                                     Contexte& contexte) const;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "commandes.hpp"
@@ -141,6 +142,16 @@ TEST_F(Dispatch, ArgumentsDecodesEtMembresInconnusIgnores) {
     EXPECT_TRUE(recus.debug);
     ASSERT_TRUE(espion.executer("supprimer_programme", {{"nom", "Fête"}}, contexte));
     EXPECT_EQ(recus.nom, "Fête");
+}
+
+TEST_F(Dispatch, ExceptionDuCorpsRenduePhraseInterne) {
+    espion.ajouter("lister_programmes",
+                   {Execution::Immediate, {}, [](const Arguments&, Contexte&) -> Resultat {
+                        throw std::runtime_error("disque");
+                    }});
+    const Resultat resultat = espion.executer("lister_programmes", Json::object(), contexte);
+    ASSERT_FALSE(resultat.has_value());
+    EXPECT_EQ(resultat.error(), "Erreur interne pendant la commande « lister_programmes ».");
 }
 
 TEST_F(Commandes, VersionQuelsQueSoientLesArguments) {
