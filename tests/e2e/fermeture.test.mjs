@@ -28,3 +28,23 @@ test('la fenêtre fermée, le processus se termine avec le statut 0', async () =
   const journal = readFileSync(path.join(ARTEFACTS, 'fermeture.log'), 'utf8');
   assert.doesNotMatch(journal, /AddressSanitizer|runtime error:/);
 });
+
+test('un dialogue de fichier ouvert n’empêche pas la fermeture', async () => {
+  const appli = await demarrer({ nom: 'fermeture-dialogue' });
+  try {
+    const reponse = appli.page.evaluate(() => window.hote.choisirFichierAEnregistrer('Fête.json'));
+    reponse.catch(() => {});  // the page goes with the window
+    if (appli.dossierEcran) {
+      let dialogue = [];
+      for (let essai = 0; essai < 100 && dialogue.length === 0; essai++) {
+        await new Promise((r) => setTimeout(r, 50));
+        dialogue = fenetresX(appli.affichage).filter((f) => f.titre.startsWith('Enregistrer le programme'));
+      }
+      assert.equal(dialogue.length, 1, 'the save dialog shows');
+    }
+    appli.application.kill('SIGTERM');
+    assert.deepEqual(await appli.application.fin, { code: 0, signal: null });
+  } finally {
+    await appli.arreter();
+  }
+});

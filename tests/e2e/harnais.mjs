@@ -113,7 +113,8 @@ async function attendreDevTools(port, application) {
 
 /**
  * Starts the application. Options:
- *  - scenario: text of a stand-in hidapi scenario (puts the stand-in in front of hidapi);
+ *  - scenario: text of a stand-in hidapi scenario, or a function of the run's folder giving
+ *    it (puts the stand-in in front of hidapi);
  *  - nom: a name for the log and the pictures of this run in the artefacts folder.
  * Gives { page, navigateur, application, dossier, affichage, mesures, arreter() }.
  */
@@ -158,7 +159,7 @@ export async function demarrer({ scenario, nom = 'application' } = {}) {
     if (scenario !== undefined) {
       if (!FAUX_HIDAPI) throw new Error('bibliothèque faux-hidapi non construite');
       const fichier = path.join(dossier, 'scenario.txt');
-      writeFileSync(fichier, scenario);
+      writeFileSync(fichier, typeof scenario === 'function' ? scenario(dossier) : scenario);
       env.LD_PRELOAD = FAUX_HIDAPI;
       env.LUMIVANE_FAUX_HIDAPI = fichier;
       // Under the sanitizers the ASan runtime is not first in the list any more.
