@@ -1,4 +1,4 @@
-// Layout and column blocks of a 250-character message, in every font, scrolling and paged.
+// Layout and column blocks (what a send and the memory gauge compute) of a 250-character message, in every font, scrolling and paged.
 #include <benchmark/benchmark.h>
 
 #include "badge/rendu.hpp"
@@ -21,10 +21,8 @@ void mise_en_page_et_blocs(benchmark::State& etat) {
     badge::Message m;
     m.contenu = badge::Texte{texte_250(), static_cast<badge::Police>(etat.range(0)), std::nullopt};
     m.effet = etat.range(1) ? badge::Effet::Fixe : badge::Effet::Gauche;
-    for (auto _ : etat) {
-        benchmark::DoNotOptimize(badge::mettre_en_page(m));
-        benchmark::DoNotOptimize(badge::blocs_message(m));
-    }
+    // blocs_message lays the message out (mettre_en_page) and cuts it into blocks.
+    for (auto _ : etat) benchmark::DoNotOptimize(badge::blocs_message(m));
     etat.SetLabel(std::string(badge::nom_police(static_cast<badge::Police>(etat.range(0)))) +
                   (etat.range(1) ? " fixe" : " gauche"));
 }

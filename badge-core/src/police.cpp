@@ -132,7 +132,10 @@ std::span<const Glyphe> table_police(Police police) {
 }
 
 std::u32string preparer_texte(std::string_view texte, Police police) {
-    std::u32string resultat = decoder_utf8(texte);
+    return preparer_texte(decoder_utf8(texte), police);
+}
+
+std::u32string preparer_texte(std::u32string resultat, Police police) {
     if (!deja_nfc(resultat)) resultat = vers_nfc(resultat);
     if (police == Police::Grand) std::ranges::transform(resultat, resultat.begin(), capitale);
     return resultat;

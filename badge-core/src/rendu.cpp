@@ -2,85 +2,167 @@
 
 #include <algorithm>
 
+#include <unicode/normalizer2.h>
+
 #include "badge/police.hpp"
 #include "badge/texte.hpp"
 
 namespace badge {
 namespace {
 
-bool pixel_glyphe(const Glyphe& g, std::size_t x, std::size_t r) {
-    return x < 16 && (g.lignes[r] >> (15 - x) & 1u);
+using Colonnes = std::array<std::uint16_t, 16>;
+
+// The glyph's columns as 11 bits each, bit r for row r.
+Colonnes colonnes_glyphe(const Glyphe& g) {
+    Colonnes colonnes{};
+    for (std::size_t x = 0; x < g.largeur && x < 16; ++x)
+        for (std::size_t r = 0; r < LIGNES; ++r)
+            colonnes[x] |= std::uint16_t(((g.lignes[r] >> (15 - x)) & 1u) << r);
+    return colonnes;
 }
 
-bool allume_signe(const Matrice& m, long x, std::size_t r) {
-    return x >= 0 && m.allume(static_cast<std::size_t>(x), r);
+std::uint16_t colonne_signee(const Matrice& m, long x) {
+    return x < 0 ? 0 : m.colonne(static_cast<std::size_t>(x));
 }
 
-// How many columns a j or ĵ may slide to the left under the end of the line: its hook
-// must keep one unlit column between it and any lit LED of the same row.
-std::size_t chevauchement(const Matrice& m, const Glyphe& g) {
+// How many columns a j or ĵ may slide to the left under the end of the line: no lit LED
+// of it may have a lit neighbour (left, same column or right) in the same row.
+std::size_t chevauchement(const Matrice& m, const Colonnes& glyphe, std::size_t largeur) {
     const long fin = static_cast<long>(m.largeur());
     for (long n = std::min(fin, 4L); n >= 1; --n) {
         bool passe = true;
-        for (std::size_t r = 0; r < LIGNES && passe; ++r) {
-            for (std::size_t x = 0; x < g.largeur && passe; ++x) {
-                if (!pixel_glyphe(g, x, r)) continue;
-                const long c = fin - n + static_cast<long>(x);
-                passe = !allume_signe(m, c - 1, r) && !allume_signe(m, c, r) &&
-                        !allume_signe(m, c + 1, r);
-            }
+        for (std::size_t x = 0; x < largeur && passe; ++x) {
+            const long c = fin - n + static_cast<long>(x);
+            const auto voisins = colonne_signee(m, c - 1) | colonne_signee(m, c) |
+                                 colonne_signee(m, c + 1);
+            passe = (glyphe[x] & voisins) == 0;
         }
         if (passe) return static_cast<std::size_t>(n);
     }
     return 0;
 }
 
+struct GlypheTrace {
+    std::uint8_t largeur;
+    Colonnes colonnes;
+};
+
+// Glyph lookup and transposition cost more than drawing; a small cache per thread
+// keeps the glyphs of the text being laid out.
+const GlypheTrace& glyphe_trace(Police police, char32_t c) {
+    struct Entree {
+        std::uint32_t cle = UINT32_MAX;
+        GlypheTrace glyphe{};
+    };
+    thread_local std::array<Entree, 512> cache;
+    const std::uint32_t cle = static_cast<std::uint32_t>(police) << 21 | (c & 0x1FFFFFu);
+    Entree& entree = cache[(c * 2654435761u ^ static_cast<std::uint32_t>(police)) % cache.size()];
+    if (entree.cle != cle || c > 0x10FFFF) {
+        const Glyphe g = chercher_glyphe(police, c);
+        entree.cle = c > 0x10FFFF ? UINT32_MAX : cle;
+        entree.glyphe = GlypheTrace{g.largeur, colonnes_glyphe(g)};
+    }
+    return entree.glyphe;
+}
+
+// Draws an already prepared text at the end of the picture, glyph after glyph.
+void tracer(Matrice& m, std::u32string_view prepare, Police police) {
+    for (char32_t c : prepare) {
+        const GlypheTrace& g = glyphe_trace(police, c);
+        const std::size_t fin = m.largeur();
+        const bool crochet = c == U'j' || c == U'\u0135';
+        const std::size_t n = crochet && fin > 0 ? chevauchement(m, g.colonnes, g.largeur) : 0;
+        if (g.largeur > n) m.elargir(g.largeur - n);
+        for (std::size_t x = 0; x < g.largeur; ++x) m.allumer_colonne(fin - n + x, g.colonnes[x]);
+    }
+}
+
+// True when nothing before c can change how c and what follows it are normalised, so
+// a text ending before c can be drawn once and extended.
+bool frontiere_avant(char32_t c) {
+    if (c < 0x300) return true;  // below the first combining mark, every character is a starter
+    UErrorCode erreur = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(erreur);
+    return U_SUCCESS(erreur) && nfc->hasBoundaryBefore(static_cast<UChar32>(c));
+}
+
 bool est_effet_defilant(Effet effet) { return effet == Effet::Gauche || effet == Effet::Droite; }
 
-std::vector<std::string> decouper_mots(std::string_view texte) {
-    std::vector<std::string> mots;
+std::vector<std::u32string> decouper_mots(std::string_view texte) {
+    std::vector<std::u32string> mots;
     std::u32string mot;
     for (char32_t c : decoder_utf8(texte)) {
         if (est_espace_blanc(c)) {
-            if (!mot.empty()) mots.push_back(encoder_utf8(mot));
+            if (!mot.empty()) mots.push_back(std::move(mot));
             mot.clear();
         } else {
             mot.push_back(c);
         }
     }
-    if (!mot.empty()) mots.push_back(encoder_utf8(mot));
+    if (!mot.empty()) mots.push_back(std::move(mot));
     return mots;
 }
 
-std::size_t largeur_texte(std::string_view texte, Police police) {
-    return dessiner_texte(texte, police).largeur();
+std::size_t largeur_texte(std::u32string texte, Police police) {
+    Matrice m;
+    tracer(m, preparer_texte(std::move(texte), police), police);
+    return m.largeur();
 }
 
-// Greedy filling of pages at word boundaries; a word wider than the screen is cut
-// where its characters stop fitting, and its rest may be joined by the next word.
-std::vector<std::string> remplir_pages(std::string_view texte, Police police) {
-    std::vector<std::string> pages;
-    std::string courant;
-    auto fermer = [&] {
-        if (!courant.empty()) pages.push_back(std::move(courant));
-        courant.clear();
-    };
-    for (const std::string& mot : decouper_mots(texte)) {
-        std::string candidat = courant.empty() ? mot : courant + ' ' + mot;
-        if (largeur_texte(candidat, police) <= COLONNES_VISIBLES) {
-            courant = std::move(candidat);
-            continue;
+// A line of text being filled, and its picture.
+struct Ligne {
+    std::u32string texte;
+    Matrice image;
+};
+
+// Appends `suite` to the line if the whole line stays within the visible columns (or
+// always, when asked), and answers whether it did; a refused suite leaves the line as
+// it was. Widths are those of the whole text as dessiner_texte draws it; the picture is
+// only extended, not drawn again, when normalisation cannot join the line and `suite`.
+bool essayer(Ligne& ligne, std::u32string_view suite, Police police, bool toujours) {
+    if (ligne.texte.empty() || (!suite.empty() && frontiere_avant(suite.front()))) {
+        // A j or ĵ may slide under the last four columns: keep them to undo.
+        const std::size_t largeur = ligne.image.largeur();
+        std::array<std::uint16_t, 4> fin{};
+        for (std::size_t i = 0; i < fin.size() && i < largeur; ++i)
+            fin[i] = ligne.image.colonne(largeur - 1 - i);
+        tracer(ligne.image, preparer_texte(std::u32string(suite), police), police);
+        if (toujours || ligne.image.largeur() <= COLONNES_VISIBLES) {
+            ligne.texte += suite;
+            return true;
         }
+        ligne.image.tronquer(largeur);
+        for (std::size_t i = 0; i < fin.size() && i < largeur; ++i)
+            ligne.image.remplacer_colonne(largeur - 1 - i, fin[i]);
+        return false;
+    }
+    std::u32string texte = ligne.texte + std::u32string(suite);
+    Matrice image;
+    tracer(image, preparer_texte(texte, police), police);
+    if (!toujours && image.largeur() > COLONNES_VISIBLES) return false;
+    ligne = Ligne{std::move(texte), std::move(image)};
+    return true;
+}
+
+// Greedy filling of pages at word boundaries; a word that does not fit after the
+// current page's text starts a new page, character by character, so that a word wider
+// than the screen is cut where its characters stop fitting; its rest may then be
+// joined by the next word.
+std::vector<Matrice> remplir_pages(std::string_view texte, Police police) {
+    std::vector<Matrice> pages;
+    Ligne courant;
+    auto fermer = [&] {
+        if (!courant.texte.empty()) pages.push_back(std::move(courant.image));
+        courant = Ligne{};
+    };
+    for (const std::u32string& mot : decouper_mots(texte)) {
+        if (essayer(courant, courant.texte.empty() ? mot : U" " + mot, police, false)) continue;
         fermer();
-        for (char32_t c : decoder_utf8(mot)) {
-            const std::string caractere = encoder_utf8(std::u32string_view(&c, 1));
-            candidat = courant + caractere;
-            if (!courant.empty() && largeur_texte(candidat, police) > COLONNES_VISIBLES) {
-                fermer();
-                courant = caractere;
-            } else {
-                courant = std::move(candidat);
-            }
+        for (const char32_t& c : mot) {
+            const std::u32string_view caractere(&c, 1);
+            if (essayer(courant, caractere, police, courant.texte.empty())) continue;
+            fermer();
+            essayer(courant, caractere, police, true);
         }
     }
     fermer();
@@ -99,15 +181,7 @@ Matrice centrer_dans_page(Matrice page) {
 
 Matrice dessiner_texte(std::string_view texte, Police police) {
     Matrice m;
-    for (char32_t c : preparer_texte(texte, police)) {
-        const Glyphe g = chercher_glyphe(police, c);
-        const std::size_t fin = m.largeur();
-        const std::size_t n = (c == U'j' || c == U'\u0135') && fin > 0 ? chevauchement(m, g) : 0;
-        if (g.largeur > n) m.elargir(g.largeur - n);
-        for (std::size_t x = 0; x < g.largeur; ++x)
-            for (std::size_t r = 0; r < LIGNES; ++r)
-                if (pixel_glyphe(g, x, r)) m.allumer(fin - n + x, r);
-    }
+    tracer(m, preparer_texte(texte, police), police);
     return m;
 }
 
@@ -141,16 +215,16 @@ Matrice mettre_en_page(const Message& message) {
 
     const auto& texte = std::get<Texte>(message.contenu);
     Matrice resultat;
-    for (const std::string& page : remplir_pages(texte.texte, texte.police))
-        resultat.ajouter_a_droite(centrer_dans_page(dessiner_texte(page, texte.police)));
+    for (Matrice& page : remplir_pages(texte.texte, texte.police))
+        resultat.ajouter_a_droite(centrer_dans_page(std::move(page)));
     return resultat;
 }
 
 std::optional<std::string> chercher_mot_coupe(const Message& message) {
     const auto* texte = std::get_if<Texte>(&message.contenu);
     if (texte == nullptr || est_effet_defilant(message.effet)) return std::nullopt;
-    for (std::string& mot : decouper_mots(texte->texte))
-        if (largeur_texte(mot, texte->police) > COLONNES_VISIBLES) return std::move(mot);
+    for (const std::u32string& mot : decouper_mots(texte->texte))
+        if (largeur_texte(mot, texte->police) > COLONNES_VISIBLES) return encoder_utf8(mot);
     return std::nullopt;
 }
 
@@ -177,9 +251,12 @@ std::vector<std::uint8_t> blocs_message(const Message& message) {
 
     const std::size_t blocs = (page.largeur() + 7) / 8;
     std::vector<std::uint8_t> octets(blocs * LIGNES, 0);
-    for (std::size_t x = 0; x < page.largeur(); ++x)
+    for (std::size_t x = 0; x < page.largeur(); ++x) {
+        const std::uint16_t colonne = page.colonne(x);
+        if (colonne == 0) continue;
         for (std::size_t r = 0; r < LIGNES; ++r)
-            if (page.allume(x, r)) octets[x / 8 * LIGNES + r] |= std::uint8_t(0x80u >> (x % 8));
+            if (colonne >> r & 1u) octets[x / 8 * LIGNES + r] |= std::uint8_t(0x80u >> (x % 8));
+    }
     return octets;
 }
 

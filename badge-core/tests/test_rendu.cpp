@@ -110,6 +110,21 @@ TEST(Rendu, LesEspacesEnTropDisparaissentEnPagesMaisPasEnDefilement) {
               mettre_en_page(texte("Joyeux anniversaire", Effet::Fixe)));
 }
 
+TEST(Rendu, LesAccentsCombinesSeComposentAussiDansLesPages) {
+    // Each é written as e + U+0301: the cut falls where it falls for the composed word.
+    std::string compose, decompose;
+    for (int i = 0; i < 12; ++i) {
+        compose += "\u00E9";
+        decompose += "e\u0301";
+    }
+    for (Police police : {Police::Standard, Police::Grand, Police::Gras}) {
+        EXPECT_EQ(mettre_en_page(texte("ab " + decompose + " cd", Effet::Fixe, police)),
+                  mettre_en_page(texte("ab " + compose + " cd", Effet::Fixe, police)));
+    }
+    EXPECT_EQ(mettre_en_page(texte("Caf\u00E9 cr\u00E8me", Effet::Fixe)),
+              mettre_en_page(texte("Cafe\u0301 cre\u0300me", Effet::Fixe)));
+}
+
 TEST(Rendu, TexteVideEtTexteDEspaces) {
     const Json vide = rendu_json(texte("", Effet::Fixe));
     EXPECT_EQ(vide.dump(), R"({"largeur":0,"lignes":["","","","","","","","","","",""],"mot_coupe":null})");

@@ -26,6 +26,8 @@ struct Glyphe {
 // NFC, then for "grand" the first character of each character's full upper-case
 // mapping (ß stays ß).
 [[nodiscard]] std::u32string preparer_texte(std::string_view texte, Police);
+// The same, for a text already decoded.
+[[nodiscard]] std::u32string preparer_texte(std::u32string texte, Police);
 
 // Never fails: own table, "standard" table, replacement character, base letter, "?".
 // "gras" glyphs are emboldened (one column wider, each lit LED also lights its right).

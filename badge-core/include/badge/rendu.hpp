@@ -21,7 +21,8 @@ inline constexpr std::size_t COLONNES_PAGE = 48;
 // A monochrome picture exactly 11 rows high. Pixels outside it read as unlit.
 class Matrice {
 public:
-    explicit Matrice(std::size_t largeur = 0) : colonnes_(largeur, 0) {}
+    Matrice() = default;
+    explicit Matrice(std::size_t largeur) : colonnes_(largeur, 0) {}
 
     [[nodiscard]] std::size_t largeur() const { return colonnes_.size(); }
     [[nodiscard]] bool allume(std::size_t x, std::size_t r) const {
@@ -33,6 +34,17 @@ public:
     // Column x as 11 bits, bit r for row r.
     [[nodiscard]] std::uint16_t colonne(std::size_t x) const {
         return x < colonnes_.size() ? colonnes_[x] : 0;
+    }
+    // Lights, in column x, the rows whose bits are set (bit r for row r).
+    void allumer_colonne(std::size_t x, std::uint16_t bits) {
+        if (x < colonnes_.size()) colonnes_[x] |= std::uint16_t(bits & 0x7FFu);
+    }
+    void remplacer_colonne(std::size_t x, std::uint16_t bits) {
+        if (x < colonnes_.size()) colonnes_[x] = std::uint16_t(bits & 0x7FFu);
+    }
+    // Keeps only the first `largeur` columns.
+    void tronquer(std::size_t largeur) {
+        if (largeur < colonnes_.size()) colonnes_.resize(largeur);
     }
     void elargir(std::size_t colonnes) { colonnes_.resize(colonnes_.size() + colonnes, 0); }
     void ajouter_a_droite(const Matrice& autre) {
