@@ -1,0 +1,109 @@
+// Helpers for the tests of the editing page: a recorder put around `hote.invoquer` (which
+// can also hold back or replace `rendre` answers), reading LED centres off a canvas, and
+// bringing the page back to a fresh programme between tests.
+
+export const attendre = (ms) => new Promise((resoudre) => setTimeout(resoudre, ms));
+
+/**
+ * Wraps `window.hote.invoquer` in the page. Every call is kept in `window.__appels` as
+ * { commande, args, t } (t: the page's performance.now()). Options, changeable later
+ * through `window.__options`:
+ *  - retarder: { texte, ms }: the `rendre` answer for a message with that exact text is
+ *    handed over ms later (the late answer is counted in `window.__tardives`);
+ *  - largeur: a number: `rendre` answers an all-dark render of that width, without cut word.
+ */
+export async function espionner(page, options = {}) {
+  await page.evaluate((opts) => {
+    if (!window.__invoquerOriginal) window.__invoquerOriginal = window.hote.invoquer;
+    const original = window.__invoquerOriginal;
+    window.__appels = [];
+    window.__tardives = 0;
+    window.__options = opts;
+    window.hote.invoquer = function (commande, args) {
+      window.__appels.push({ commande, args: JSON.parse(JSON.stringify(args ?? {})), t: performance.now() });
+      const o = window.__options;
+      if (commande === 'rendre' && typeof o.largeur === 'number') {
+        return Promise.resolve({
+          largeur: o.largeur,
+          lignes: new Array(11).fill('.'.repeat(o.largeur)),
+          mot_coupe: null,
+        });
+      }
+      const reponse = original.call(this, commande, args);
+      const texte = args?.message?.contenu?.texte;
+      if (commande === 'rendre' && o.retarder && texte === o.retarder.texte) {
+        return reponse.then(
+          (valeur) =>
+            new Promise((resoudre) =>
+              setTimeout(() => {
+                window.__tardives += 1;
+                resoudre(valeur);
+              }, o.retarder.ms),
+            ),
+        );
+      }
+      return reponse;
+    };
+  }, options);
+}
+
+export function appels(page, commande) {
+  return page.evaluate((c) => window.__appels.filter((a) => a.commande === c), commande);
+}
+
+// Puts the real bridge back and loads a fresh programme; waits for its eight renders.
+export async function repartir(page) {
+  await page.evaluate(() => {
+    if (window.__invoquerOriginal) {
+      window.hote.invoquer = window.__invoquerOriginal;
+      delete window.__invoquerOriginal;
+    }
+    chargerDans(nouveauProgramme());
+  });
+  await page.waitForFunction(() => rendus.every((r) => r !== null));
+}
+
+// The lit state of the 11 × 44 LEDs of a canvas, read at each LED centre: true when the
+// centre pixel is the lit colour (#ff8a2a), false when it is the unlit one (#2a2422);
+// anything else is reported as a string so that a test shows it.
+export function lireLeds(page, selecteur, cellule) {
+  return page.evaluate(
+    (sel, c) => {
+      const canvas = document.querySelector(sel);
+      const donnees = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const leds = [];
+      for (let y = 0; y < 11; y++) {
+        const ligne = [];
+        for (let x = 0; x < 44; x++) {
+          const i = ((y * c + c / 2) * canvas.width + (x * c + c / 2)) * 4;
+          const [r, v, b] = [donnees[i], donnees[i + 1], donnees[i + 2]];
+          if (r === 0xff && v === 0x8a && b === 0x2a) ligne.push(true);
+          else if (r === 0x2a && v === 0x24 && b === 0x22) ligne.push(false);
+          else ligne.push(`rgb(${r},${v},${b}) en ${x},${y}`);
+        }
+        leds.push(ligne);
+      }
+      return leds;
+    },
+    selecteur,
+    cellule,
+  );
+}
+
+// The LEDs a render should light when drawn still: its first 44 columns.
+export function ledsAttendues(rendu) {
+  return Array.from({ length: 11 }, (_, y) =>
+    Array.from({ length: 44 }, (_, x) => x < rendu.largeur && rendu.lignes[y][x] === '#'),
+  );
+}
+
+// Empties the text field and types a new text, as a person would.
+export async function saisir(page, texte, options = {}) {
+  await page.click('#saisie', { clickCount: 3 });
+  await page.keyboard.press('Backspace');
+  if (texte) await page.keyboard.type(texte, options);
+}
+
+export function texteDe(page, selecteur) {
+  return page.$eval(selecteur, (e) => e.textContent);
+}
