@@ -210,17 +210,11 @@ function lancerLecture(indices, boucle) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Memory gauge, status line and start-up flows of the programmes bar.
+// Memory gauge and loading a programme.
 
 // Asks for the memory use again; the gauge is driven by the send flow and is not wired
 // yet, so nothing is queried.
 function majCapacite() {}
-
-function statut(texte, type) {
-  const ligne = el('statut-texte');
-  ligne.textContent = texte;
-  ligne.className = type === 'ok' || type === 'erreur' ? type : '';
-}
 
 // Loads a programme into the page: its name and first eight messages, completed with
 // empty ones; renders everything again and saves the session at once.

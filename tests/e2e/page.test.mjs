@@ -395,7 +395,7 @@ test('un symbole remplace la sélection et se tape comme une lettre', async () =
   );
 });
 
-test('la session est enregistrée 600 ms après la dernière frappe, une fois, sans _texte ni _image', async () => {
+test('la session est enregistrée 600 ms après la dernière frappe, une fois, sans _texte ni _image', async (t) => {
   // The message goes through the picture tab and back, so it remembers an (empty) picture.
   await page.click('.onglet[data-mode="image"]');
   await page.click('.onglet[data-mode="texte"]');
@@ -427,6 +427,7 @@ test('la session est enregistrée 600 ms après la dernière frappe, une fois, s
   assert.equal(frappes.length, 5);
   assert.equal(sauvegardes.length, 1);
   const ecart = sauvegardes[0].t - frappes[4];
+  t.diagnostic(`sauver_session ${ecart.toFixed(1)} ms après la dernière frappe`);
   assert.ok(ecart >= 595 && ecart < 800, `enregistrée ${ecart.toFixed(0)} ms après la dernière frappe`);
 
   const propre = await page.evaluate(() => programmePropre());
