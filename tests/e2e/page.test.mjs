@@ -484,3 +484,24 @@ test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', asyn
   assert.equal(await texteDe(page, '.message-item[data-k="2"] .info'), 'vide');
   assert.equal(await texteDe(page, '.message-item[data-k="3"] .info'), '← vitesse 4');
 });
+
+test('au démarrage, la page reprend la session enregistrée', async () => {
+  await page.click('.message-item[data-k="2"] .mini');
+  await saisir(page, 'À demain');
+  await page.click('.effet[data-effet="bas"]');
+  await page.click('.message-item[data-k="5"] label.envoyer');
+  await page.waitForFunction(() => minuterieSauvegarde === null, { timeout: 3000 });
+  const avant = await page.evaluate(() => programmePropre());
+
+  await page.reload();
+  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  assert.deepEqual(await page.evaluate(() => programmePropre()), avant);
+  assert.deepEqual(
+    await page.evaluate(() => [courant, document.getElementById('saisie').value]),
+    [0, ''],
+  );
+  await page.click('.message-item[data-k="2"] .mini');
+  assert.equal(await page.$eval('#saisie', (e) => e.value), 'À demain');
+  assert.equal(await texteDe(page, '.message-item[data-k="2"] .info'), '↓ vitesse 4');
+  assert.equal(await page.$eval('.message-item[data-k="5"]', (e) => e.classList.contains('inactif')), true);
+});
