@@ -112,6 +112,7 @@ test('à 1000 × 760 : la liste en grille de cartes, le pied empilé, les effets
   });
   await saisir(page, 'Bonjour');
   await page.waitForFunction(() => rendus[0]?.largeur === 41);
+  await page.evaluate(() => document.getElementById('principal').scrollTo(0, 0));
   await page.screenshot({ path: path.join(ARTEFACTS, 'page-1000x760.png') });
 
   const items = await boites('.message-item');
