@@ -351,7 +351,9 @@ function construireListe() {
 
 function marquerActif(conteneur, selecteur, attribut, valeur) {
   for (const bouton of conteneur.querySelectorAll(selecteur)) {
-    bouton.classList.toggle('actif', bouton.dataset[attribut] === valeur);
+    const actif = bouton.dataset[attribut] === valeur;
+    bouton.classList.toggle('actif', actif);
+    bouton.setAttribute(bouton.getAttribute('role') === 'tab' ? 'aria-selected' : 'aria-pressed', String(actif));
   }
 }
 
