@@ -209,12 +209,457 @@ function lancerLecture(indices, boucle) {
   dessinerApercuStatique();
 }
 
-// ---------------------------------------------------------------------------------------
-// Memory gauge and loading a programme.
+// ===== Programmes, fichiers, statut, mémoire et envoi =====
 
-// Asks for the memory use again; the gauge is driven by the send flow and is not wired
-// yet, so nothing is queried.
-function majCapacite() {}
+const DELAI_CAPACITE = 150;
+const DELAI_SONDAGE_BADGE = 1500;
+const DELAI_MASQUAGE_PROGRESSION = 1500;
+const SITE_VENDEUR = 'lumivane.example';
+const ADRESSE_ASSISTANCE = 'support@lumivane.example';
+
+const TEXTE_TIENT = 'Vos messages tiennent dans la mémoire du badge.';
+const TEXTE_TROP_LONG =
+  'Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total). ' +
+  'Raccourcissez-les ou décochez « Envoyer » sur un message.';
+const LIBELLES_ETAT = {
+  absent: 'Aucun badge détecté',
+  connecte: 'Badge connecté',
+  plusieurs: 'Plusieurs badges branchés',
+};
+
+let minuterieCapacite = null;
+let capaciteDepassee = false;
+let dernierEtat = null;
+let minuterieBadge = null;
+let surveillanceLancee = false;
+// Counts the sends begun, so that a badge answer asked before a send is not shown after it.
+let numeroEnvoi = 0;
+let minuterieProgression = null;
+// Modals are shown one after the other: a second one waits until the first is closed.
+let fileModales = Promise.resolve();
+
+// A rejection of the host carries the sentence itself; anything else is shown as text.
+function texteErreur(e) {
+  if (typeof e === 'string') return e;
+  if (e && typeof e.message === 'string') return e.message;
+  return String(e);
+}
+
+// round(a / b × 100) with halves upward, in whole numbers (no floating-point drift).
+function pourcentage(a, b) {
+  return Math.floor((200 * a + b) / (2 * b));
+}
+
+function statut(texte, type) {
+  const ligne = el('statut-texte');
+  ligne.textContent = texte;
+  ligne.className = type === 'ok' || type === 'erreur' ? type : '';
+}
+
+function ouvrirModale(titre, html, boutons) {
+  return new Promise((resoudre) => {
+    const fond = el('modale');
+    el('modale-titre').textContent = titre;
+    el('modale-corps').innerHTML = html;
+    const actions = el('modale-actions');
+    actions.textContent = '';
+    const champ = el('modale-corps').querySelector('input[type="text"], input:not([type]), textarea');
+    for (const b of boutons) {
+      const bouton = document.createElement('button');
+      bouton.type = 'button';
+      bouton.textContent = b.libelle;
+      if (b.principal) bouton.classList.add('principal');
+      bouton.addEventListener('click', () => {
+        const choix = !('valeur' in b) ? true : b.valeur === 'champ' ? (champ ? champ.value : '') : b.valeur;
+        fond.hidden = true;
+        actions.textContent = '';
+        resoudre(choix);
+      });
+      actions.appendChild(bouton);
+    }
+    fond.hidden = false;
+    const dernier = actions.lastElementChild;
+    if (champ) {
+      champ.addEventListener('keydown', (e) => {
+        if (e.key === 'Enter') {
+          e.preventDefault();
+          if (dernier) dernier.click();
+        }
+      });
+      champ.focus();
+      champ.select();
+    } else if (dernier) {
+      // The focus leaves the page behind the veil: a key pressed now closes this box
+      // instead of pressing again the button that opened it.
+      dernier.focus();
+    }
+  });
+}
+
+// Shows a box and answers the user's choice: true for a button without value, the
+// field's text for the value "champ", else the button's value. Only its buttons close it.
+function modale(titre, html, boutons) {
+  const choix = fileModales.then(() => ouvrirModale(titre, html, boutons));
+  fileModales = choix.then(
+    () => {},
+    () => {},
+  );
+  return choix;
+}
+
+function confirmer(titre, texte, ok) {
+  return modale(titre, `<p>${echapper(texte)}</p>`, [
+    { libelle: 'Annuler', valeur: false },
+    { libelle: ok, valeur: true, principal: true },
+  ]);
+}
+
+// ----- Memory gauge
+
+// Asks for the memory use 150 ms after the last call of a burst.
+function majCapacite() {
+  clearTimeout(minuterieCapacite);
+  minuterieCapacite = setTimeout(demanderCapacite, DELAI_CAPACITE);
+}
+
+function demanderCapacite() {
+  minuterieCapacite = null;
+  return window.hote.invoquer('capacite', { programme: programmeMoteur() }).then(
+    (r) => afficherCapacite(r.total, r.max),
+    () => {
+      // The gauge keeps its last figures.
+    },
+  );
+}
+
+function afficherCapacite(total, max) {
+  const pct = pourcentage(total, max);
+  const depasse = total > max;
+  const jauge = el('jauge-memoire');
+  jauge.style.width = `${Math.min(100, pct)}%`;
+  jauge.classList.toggle('plein', depasse);
+  if (depasse) {
+    el('memoire-texte').textContent = 'trop long !';
+  } else {
+    const reste = Math.floor(((max - total) * 8) / 6);
+    el('memoire-texte').textContent = `${pct} % · encore ≈ ${reste} caractère${reste > 1 ? 's' : ''}`;
+  }
+  if (depasse) statut(TEXTE_TROP_LONG, 'erreur');
+  else if (capaciteDepassee) statut(TEXTE_TIENT, 'ok');
+  capaciteDepassee = depasse;
+}
+
+// ----- Badge indicator
+
+// Asks the badge state, unless a send is under way, then asks again 1500 ms after this
+// poll has ended: polls never overlap.
+async function surveillerBadge() {
+  surveillanceLancee = true;
+  minuterieBadge = null;
+  try {
+    if (!envoiEnCours) {
+      const numero = numeroEnvoi;
+      const r = await window.hote.invoquer('etat_badge', {});
+      // A send begun meanwhile has its own status; this answer waited for it.
+      if (numero === numeroEnvoi && !envoiEnCours) montrerEtatBadge(r);
+    }
+  } catch {
+    // A failed query leaves the indicator as it was.
+  } finally {
+    minuterieBadge = setTimeout(surveillerBadge, DELAI_SONDAGE_BADGE);
+  }
+}
+
+function montrerEtatBadge(r) {
+  const etat = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
+  el('etat-badge').dataset.etat = etat;
+  el('etat-texte').textContent = LIBELLES_ETAT[etat];
+  if (dernierEtat !== null && dernierEtat !== etat) {
+    if (etat === 'connecte') statut('Badge détecté.', 'ok');
+    else if (etat === 'absent') statut('Aucun badge détecté. Branchez votre badge LED sur un port USB.');
+  }
+  dernierEtat = etat;
+}
+
+// ----- Sending
+
+function majProgression(charge) {
+  if (!charge || !(charge.total > 0)) return;
+  el('progression-barre').style.width = `${pourcentage(charge.envoyes, charge.total)}%`;
+}
+
+async function envoyerAuBadge() {
+  if (envoiEnCours) return;
+  envoiEnCours = true;
+  numeroEnvoi += 1;
+  const bouton = el('btn-envoyer');
+  bouton.disabled = true;
+  // The bar of an earlier send must not be hidden in the middle of this one.
+  clearTimeout(minuterieProgression);
+  minuterieProgression = null;
+  const simulation = debug;
+  el('progression-barre').style.width = '0%';
+  el('progression').hidden = simulation;
+  statut(simulation ? 'Simulation (mode debug)…' : 'Programmation en cours… Ne débranchez pas le badge.');
+  try {
+    const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });
+    if (simulation) {
+      statut("Simulation terminée : rien n'a été envoyé au badge.", 'ok');
+      modale('Rapports HID (mode debug)', `<pre>${echapper(reponse)}</pre>`, [{ libelle: 'Fermer', principal: true }]);
+    } else {
+      el('progression-barre').style.width = '100%';
+      statut('Programmation terminée. Vous pouvez débrancher votre badge.', 'ok');
+      modale(
+        'Programmation terminée',
+        '<p>Vos messages sont maintenant enregistrés dans le badge. Vous pouvez le débrancher.</p>',
+        [{ libelle: 'Parfait', principal: true }],
+      );
+    }
+  } catch (e) {
+    const texte = texteErreur(e);
+    statut(texte, 'erreur');
+    el('progression').hidden = true;
+    modale(
+      "Le badge n'a pas été programmé",
+      `<p>${echapper(texte)}</p><p class="petit">Vos messages sont conservés : corrigez le problème ` +
+        'puis cliquez de nouveau sur « Envoyer au badge ».</p>',
+      [{ libelle: 'Compris', principal: true }],
+    );
+  } finally {
+    envoiEnCours = false;
+    bouton.disabled = false;
+    minuterieProgression = setTimeout(() => {
+      minuterieProgression = null;
+      el('progression').hidden = true;
+    }, DELAI_MASQUAGE_PROGRESSION);
+  }
+}
+
+// Ctrl (or Meta) + Shift + D, anywhere on the page.
+function surToucheDebug(e) {
+  if (!(e.ctrlKey || e.metaKey) || !e.shiftKey || typeof e.key !== 'string' || e.key.toLowerCase() !== 'd') return;
+  e.preventDefault();
+  debug = !debug;
+  el('bandeau-debug').hidden = !debug;
+}
+
+// ----- Named programmes
+
+// The stored file name of a programme name, as the application derives it: letters,
+// digits, hyphens and spaces kept, everything else "_", outer spaces removed.
+function nomDeFichier(nom) {
+  const garde = Array.from(String(nom), (c) => (/^[\p{Alphabetic}\p{N} -]$/u.test(c) ? c : '_')).join('');
+  return garde.replace(/^ +| +$/g, '') || 'Sans nom';
+}
+
+async function listerNoms() {
+  try {
+    const noms = await window.hote.invoquer('lister_programmes', {});
+    return Array.isArray(noms) ? noms.map(String) : [];
+  } catch {
+    return [];
+  }
+}
+
+async function rafraichirListeProgrammes(choisi) {
+  const noms = await listerNoms();
+  const liste = el('liste-programmes');
+  liste.textContent = '';
+  liste.appendChild(new Option('— Choisir —', ''));
+  for (const nom of noms) liste.appendChild(new Option(nom, nom));
+  liste.value = typeof choisi === 'string' && noms.includes(choisi) ? choisi : '';
+}
+
+async function ouvrirProgramme() {
+  const liste = el('liste-programmes');
+  const nom = liste.value;
+  if (nom === '') return;
+  const accepte = await confirmer(
+    'Ouvrir un programme',
+    `Remplacer vos 8 messages actuels par le programme « ${nom} » ?`,
+    'Ouvrir',
+  );
+  if (accepte !== true) {
+    liste.value = '';
+    return;
+  }
+  try {
+    const p = await window.hote.invoquer('charger_programme', { nom });
+    chargerDans(p);
+    liste.value = nom;
+    statut(`Programme « ${nom} » ouvert.`, 'ok');
+  } catch (e) {
+    // The list must not name a programme that was not opened.
+    liste.value = '';
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+async function enregistrerProgramme() {
+  const propose = programme.nom || el('liste-programmes').value || '';
+  const choix = await modale(
+    'Enregistrer le programme',
+    '<p>Donnez un nom à cet ensemble de 8 messages :</p>' +
+      `<input type="text" maxlength="60" placeholder="Exemple : Salon 2026" value="${echapper(propose)}">`,
+    [
+      { libelle: 'Annuler', valeur: false },
+      { libelle: 'Enregistrer', valeur: 'champ', principal: true },
+    ],
+  );
+  if (typeof choix !== 'string') return;
+  const nom = choix.trim();
+  if (nom === '') return;
+  // Saving over another stored programme would lose it: ask first. Saving again under
+  // the name of the programme being edited is the ordinary save and asks nothing.
+  const fichier = nomDeFichier(nom);
+  if (fichier !== nomDeFichier(programme.nom) && (await listerNoms()).includes(fichier)) {
+    const remplacer = await confirmer(
+      'Remplacer le programme',
+      `Un programme « ${fichier} » existe déjà. Le remplacer par vos 8 messages actuels ?`,
+      'Remplacer',
+    );
+    if (remplacer !== true) return;
+  }
+  programme.nom = nom;
+  programmerSauvegarde();
+  try {
+    const stocke = await window.hote.invoquer('enregistrer_programme', { programme: programmePropre() });
+    await rafraichirListeProgrammes(stocke);
+    statut(`Programme « ${stocke} » enregistré.`, 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+async function supprimerProgramme() {
+  const nom = el('liste-programmes').value;
+  if (nom === '') {
+    statut("Choisissez d'abord un programme dans la liste « Mes programmes ».", 'erreur');
+    return;
+  }
+  const accepte = await confirmer('Supprimer', `Supprimer définitivement le programme « ${nom} » ?`, 'Supprimer');
+  if (accepte !== true) return;
+  try {
+    await window.hote.invoquer('supprimer_programme', { nom });
+    await rafraichirListeProgrammes('');
+    statut('Programme supprimé.', 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+async function nouveauProgrammeDemande() {
+  const accepte = await confirmer('Nouveau', 'Effacer les 8 messages et repartir de zéro ?', 'Effacer');
+  if (accepte !== true) return;
+  chargerDans(nouveauProgramme());
+  el('liste-programmes').value = '';
+  statut('Nouveau programme.');
+}
+
+// ----- Files chosen by the user
+
+async function ouvrirFichier() {
+  const chemin = await window.hote.choisirFichierAOuvrir();
+  if (!chemin) return;
+  let p;
+  try {
+    p = await window.hote.invoquer('importer_fichier', { chemin });
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+    return;
+  }
+  // Like opening a named programme, this replaces the working messages: ask first.
+  const accepte = await confirmer(
+    'Ouvrir un fichier',
+    'Remplacer vos 8 messages actuels par le contenu de ce fichier ?',
+    'Ouvrir',
+  );
+  if (accepte !== true) return;
+  chargerDans(p);
+  statut('Fichier ouvert.', 'ok');
+}
+
+async function enregistrerFichier() {
+  // A name may hold slashes; the proposed file name must stay a name, not a path.
+  const base = (programme.nom || 'mes-messages').replace(/[/\\]/g, '_');
+  const chemin = await window.hote.choisirFichierAEnregistrer(`${base}.json`);
+  if (!chemin) return;
+  try {
+    await window.hote.invoquer('exporter_fichier', { chemin, programme: programmePropre() });
+    statut('Fichier enregistré.', 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+// ----- Help and About
+
+function montrerAide() {
+  modale(
+    "Mode d'emploi",
+    '<ol>' +
+      "<li>Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient " +
+      '<b class="vert">vert</b>.</li>' +
+      '<li>Cliquez sur un des <b>8 messages</b> à gauche, puis écrivez votre texte (ou dessinez dans ' +
+      "l'onglet « Image »).</li>" +
+      "<li>Choisissez l'<b>effet</b>, la <b>vitesse</b>, et si vous le souhaitez le <b>clignotement</b> " +
+      'ou la <b>bordure animée</b>.</li>' +
+      '<li>Cochez « Envoyer » sur chaque message à afficher.</li>' +
+      '<li>Cliquez sur <b>ENVOYER AU BADGE</b> et attendez « Programmation terminée » avant de débrancher.</li>' +
+      '</ol>' +
+      "<p>Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le " +
+      "message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).</p>" +
+      `<p>Besoin d'aide ? <b>${echapper(ADRESSE_ASSISTANCE)}</b></p>`,
+    [{ libelle: 'Fermer', principal: true }],
+  );
+}
+
+async function montrerAPropos() {
+  let version;
+  try {
+    version = await window.hote.invoquer('version', {});
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+    return;
+  }
+  modale(
+    'À propos',
+    `<p><b>Lumivane LED Badge</b> — version ${echapper(version)}<br>` +
+      `Logiciel de programmation des badges LED USB vendus sur <b>${echapper(SITE_VENDEUR)}</b>.</p>` +
+      '<p class="petit">Compatible badge « Mini LED Display » B1248 (USB 0483:5750, 11 × 44 LED).<br>' +
+      'Le protocole du badge suit une description publique, publiée sous licence MIT.<br>' +
+      'Polices X11 misc-fixed (domaine public).<br>' +
+      "La fenêtre et son moteur d'affichage web reposent sur un cadriciel libre, utilisé sous licences " +
+      'LGPL v3 et GPL v2/v3, dont le moteur web comprend des composants sous licences BSD et MIT.</p>',
+    [{ libelle: 'Fermer', principal: true }],
+  );
+}
+
+// ----- Wiring
+
+function brancherProgrammesEtEnvoi() {
+  el('liste-programmes').addEventListener('change', ouvrirProgramme);
+  el('btn-enregistrer').addEventListener('click', enregistrerProgramme);
+  el('btn-supprimer').addEventListener('click', supprimerProgramme);
+  el('btn-nouveau').addEventListener('click', nouveauProgrammeDemande);
+  const menu = el('menu-plus');
+  el('btn-plus').addEventListener('click', (e) => {
+    e.stopPropagation();
+    menu.hidden = !menu.hidden;
+    el('btn-plus').setAttribute('aria-expanded', String(!menu.hidden));
+  });
+  document.addEventListener('click', () => {
+    menu.hidden = true;
+    el('btn-plus').setAttribute('aria-expanded', 'false');
+  });
+  el('btn-ouvrir').addEventListener('click', ouvrirFichier);
+  el('btn-exporter').addEventListener('click', enregistrerFichier);
+  el('btn-aide').addEventListener('click', montrerAide);
+  el('btn-apropos').addEventListener('click', montrerAPropos);
+  el('btn-envoyer').addEventListener('click', envoyerAuBadge);
+  document.addEventListener('keydown', surToucheDebug);
+  window.hote.ecouter('progression', majProgression);
+}
 
 // Loads a programme into the page: its name and first eight messages, completed with
 // empty ones; renders everything again and saves the session at once.
@@ -549,6 +994,7 @@ async function demarrer() {
   dessinerApercuStatique();
   construireListe();
   construireEditeur();
+  brancherProgrammesEtEnvoi();
   selectionner(0);
   let session = null;
   try {
@@ -557,6 +1003,8 @@ async function demarrer() {
     session = null;
   }
   chargerDans(session && Array.isArray(session.messages) ? session : nouveauProgramme());
+  await rafraichirListeProgrammes('');
+  if (!surveillanceLancee) surveillerBadge();
 }
 
 if (document.readyState === 'loading') {
