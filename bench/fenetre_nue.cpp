@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
         auto* page = new QWebEnginePage(profil, &vue);
         vue.setPage(page);
         vue.resize(1180, 800);
-        vue.setHtml("<!DOCTYPE html><title>vide</title>");
+        vue.setUrl(QUrl("about:blank"));
         vue.show();
         statut = application.exec();
     }

@@ -16,10 +16,13 @@ const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
 const DELAI_DEMARRAGE_MS = 60_000;
 const DELAI_ARRET_MS = 15_000;
 
-// Every process started here, so that a crash of the test runner still stops them.
+// Every process and folder made here, so that a crash of the test runner still stops
+// and removes them.
 const vivants = new Set();
+const dossiers = new Set();
 process.on('exit', () => {
   for (const enfant of vivants) tuer(enfant, 'SIGKILL');
+  for (const dossier of dossiers) rmSync(dossier, { recursive: true, force: true });
 });
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => process.exit(130));
@@ -29,7 +32,7 @@ for (const signal of ['SIGINT', 'SIGTERM']) {
 // engine helpers end with it); SIGKILL goes to the whole process group the child leads
 // (started detached), which holds its helpers and nothing else.
 function tuer(enfant, signal) {
-  if (enfant.exitCode !== null || enfant.signalCode !== null) return;
+  if (termine(enfant)) return;
   try {
     if (signal === 'SIGKILL') process.kill(-enfant.pid, signal);
     else enfant.kill(signal);
@@ -41,18 +44,27 @@ function tuer(enfant, signal) {
 function lancer(commande, args, options) {
   const enfant = spawn(commande, args, { ...options, detached: true });
   vivants.add(enfant);
-  enfant.fin = new Promise((resoudre) =>
+  enfant.fin = new Promise((resoudre) => {
     enfant.once('exit', (code, signal) => {
       vivants.delete(enfant);
       resoudre({ code, signal });
-    }),
-  );
-  enfant.once('error', () => vivants.delete(enfant));
+    });
+    // Could not be started at all (no such program).
+    enfant.once('error', (erreur) => {
+      enfant.echec = erreur;
+      vivants.delete(enfant);
+      resoudre({ code: null, signal: null, erreur: erreur.message });
+    });
+  });
   return enfant;
 }
 
+function termine(enfant) {
+  return enfant.exitCode !== null || enfant.signalCode !== null || enfant.echec !== undefined;
+}
+
 async function arreterProcessus(enfant, { signal = 'SIGTERM', delai = DELAI_ARRET_MS } = {}) {
-  if (enfant.exitCode !== null || enfant.signalCode !== null) return enfant.fin;
+  if (termine(enfant)) return enfant.fin;
   tuer(enfant, signal);
   const minuterie = setTimeout(() => tuer(enfant, 'SIGKILL'), delai);
   const fin = await enfant.fin;
@@ -98,8 +110,10 @@ function attendre(ms) {
 async function attendreDevTools(port, application) {
   const limite = Date.now() + DELAI_DEMARRAGE_MS;
   while (Date.now() < limite) {
-    if (application.exitCode !== null || application.signalCode !== null)
-      throw new Error(`l'application s'est arrêtée au démarrage (${application.exitCode ?? application.signalCode})`);
+    if (termine(application))
+      throw new Error(
+        `l’application s’est arrêtée au démarrage (${application.echec?.message ?? application.exitCode ?? application.signalCode})`,
+      );
     try {
       const reponse = await fetch(`http://127.0.0.1:${port}/json/version`);
       if (reponse.ok) return;
@@ -115,13 +129,22 @@ async function attendreDevTools(port, application) {
  * Starts the application. Options:
  *  - scenario: text of a stand-in hidapi scenario, or a function of the run's folder giving
  *    it (puts the stand-in in front of hidapi);
- *  - nom: a name for the log and the pictures of this run in the artefacts folder.
+ *  - nom: a name for the log and the pictures of this run in the artefacts folder;
+ *  - binaire, adresse: another web-view program and the start of its page's address (the
+ *    bridge is then not waited for, only the loaded page).
  * Gives { page, navigateur, application, dossier, affichage, mesures, arreter() }.
  */
-export async function demarrer({ scenario, nom = 'application' } = {}) {
-  if (!BINAIRE) throw new Error('LUMIVANE_BINAIRE: chemin du binaire de l’application manquant');
+export async function demarrer({
+  scenario,
+  nom = 'application',
+  binaire = BINAIRE,
+  adresse = 'lumivane://app/',
+} = {}) {
+  if (!binaire) throw new Error('LUMIVANE_BINAIRE: chemin du binaire de l’application manquant');
+  const avecHote = adresse.startsWith('lumivane:');
   mkdirSync(ARTEFACTS, { recursive: true });
   const dossier = mkdtempSync(path.join(os.tmpdir(), 'lumivane-e2e-'));
+  dossiers.add(dossier);
   const sous = (nomDossier, mode = 0o755) => {
     const chemin = path.join(dossier, nomDossier);
     mkdirSync(chemin, { recursive: true, mode });
@@ -131,6 +154,7 @@ export async function demarrer({ scenario, nom = 'application' } = {}) {
   const arreterTout = async () => {
     for (const enfant of demarres.reverse()) await arreterProcessus(enfant);
     rmSync(dossier, { recursive: true, force: true });
+    dossiers.delete(dossier);
   };
 
   try {
@@ -168,7 +192,7 @@ export async function demarrer({ scenario, nom = 'application' } = {}) {
 
     const journal = createWriteStream(path.join(ARTEFACTS, `${nom}.log`));
     const debut = performance.now();
-    const application = lancer(BINAIRE, [], { env, cwd: dossier, stdio: ['ignore', 'pipe', 'pipe'] });
+    const application = lancer(path.resolve(binaire), [], { env, cwd: dossier, stdio: ['ignore', 'pipe', 'pipe'] });
     demarres.push(application);
     application.stdout.pipe(journal);
     application.stderr.pipe(journal);
@@ -178,14 +202,17 @@ export async function demarrer({ scenario, nom = 'application' } = {}) {
       browserURL: `http://127.0.0.1:${port}`,
       defaultViewport: null,
     });
-    const cible = await navigateur.waitForTarget((t) => t.url().startsWith('lumivane://app/'), {
+    const cible = await navigateur.waitForTarget((t) => t.url().startsWith(adresse), {
       timeout: DELAI_DEMARRAGE_MS,
     });
     const page = await cible.page();
-    await page.waitForFunction(() => document.readyState === 'complete' && window.hote, {
-      timeout: DELAI_DEMARRAGE_MS,
-    });
-    await page.evaluate(() => window.hote.invoquer('version'));
+    await page.waitForFunction(
+      (hote) => document.readyState === 'complete' && (!hote || window.hote),
+      { timeout: DELAI_DEMARRAGE_MS },
+      avecHote,
+    );
+    if (avecHote) await page.evaluate(() => window.hote.invoquer('version'));
+    // Until the page answers its first command (or, without the bridge, is loaded).
     const mesures = { premiereReponseMs: performance.now() - debut };
 
     return {
