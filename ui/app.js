@@ -77,8 +77,18 @@ let envoiEnCours = false;
 let rendus = new Array(N).fill(null);
 let jetonRendu = new Array(N).fill(0);
 let minuterieSauvegarde = null;
-// The preview player: its drawing surface, pending step, queue, sequence and loop.
-let apercu = { ctx: null, minuterie: null, file: [], seq: null, i: 0, boucle: false, boucleListe: [] };
+// The preview player: its drawing surface, pending step, queue, played message, sequence
+// and loop.
+let apercu = {
+  ctx: null,
+  minuterie: null,
+  file: [],
+  message: null,
+  seq: null,
+  i: 0,
+  boucle: false,
+  boucleListe: [],
+};
 // The drawing grid of the picture editor.
 let grille = { cellule: 16, outil: 'crayon', appuye: false, valeur: true };
 
@@ -186,8 +196,113 @@ function dessinerMatrice(ctx, pixel, cellule, rayon) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Preview. The animated player (effects, blinking, border) plugs in here; until it does,
-// every request shows the current message still.
+// ===== Aperçu animé =====
+// The page's imitation of the badge's effects, worked out from a message's render alone.
+// A sequence is a frame count `n` and a pixel function (frame, column, row); the player
+// steps through sequences at the message's speed, queues messages and loops.
+
+// Steps of each effect's phases.
+const ENTREE = L; // a page moving in or out one row per step
+const TEMPS_NEIGE = 16; // the latest a falling point may start, in steps
+const PAS_ANIMATION = 7; // steps per page of `animation`, also the half-period of blinking
+
+// Unsigned 32-bit hash that gives each falling point of `neige` its own delay.
+function hachage(n) {
+  n = (n ^ 61 ^ (n >>> 16)) >>> 0;
+  n = (n + (n << 3)) >>> 0;
+  n = (n ^ (n >>> 4)) >>> 0;
+  n = Math.imul(n, 0x27d4eb2d) >>> 0;
+  return (n ^ (n >>> 15)) >>> 0;
+}
+
+function surLeBord(x, y) {
+  return y === 0 || y === L - 1 || x === 0 || x === W - 1;
+}
+
+// Number of an edge LED along the border: the top row, the right column, the bottom row
+// from the right, the left column from the bottom.
+function positionBordure(x, y) {
+  if (y === 0) return x;
+  if (x === W - 1) return 44 + y;
+  if (y === L - 1) return 55 + (W - 1 - x);
+  return 99 + (L - 1 - y);
+}
+
+// Vertical shift of a page at step t of `haut` and `bas`: it comes in over 11 steps,
+// stands for MAINTIEN + 1 steps, then goes out.
+function decalageVertical(t) {
+  if (t < ENTREE) return ENTREE - t;
+  if (t < ENTREE + MAINTIEN) return 0;
+  return -(t - ENTREE - MAINTIEN);
+}
+
+function sequence(m, r) {
+  const largeur = r ? r.largeur : 0;
+  // The badge takes columns in blocks of 8: the scrolled width is whole blocks.
+  const w = Math.ceil(largeur / 8) * 8;
+  const np = Math.max(1, Math.ceil(largeur / PAGE));
+  const colonne = (s, y) => !!r && s >= 0 && s < largeur && y >= 0 && y < L && r.lignes[y][s] === '#';
+  const pixelPage = (p, x, y) => colonne(PAGE * p + x, y);
+
+  // A paged effect: `par` steps per page, `image` of (page, step, x, y).
+  const pagine = (par, image) => ({
+    n: np * par,
+    effet: (i, x, y) => image(Math.floor(i / par), i % par, x, y),
+  });
+  const neige = (p, t, x, y) => {
+    for (let ty = 0; ty < L; ty++) {
+      if (!pixelPage(p, x, ty)) continue;
+      const d = hachage(31 * x + ty + 997 * p) % 16;
+      if (t - d >= 0 && Math.min(ty, t - d - (L - ty)) === y) return true;
+    }
+    return false;
+  };
+
+  let choix;
+  switch (m.effet) {
+    case 'gauche':
+      choix = { n: w + W, effet: (i, x, y) => colonne(x + i - W, y) };
+      break;
+    case 'droite':
+      choix = { n: w + W, effet: (i, x, y) => colonne(x + w - i, y) };
+      break;
+    case 'haut':
+      choix = pagine(2 * ENTREE + MAINTIEN, (p, t, x, y) => pixelPage(p, x, y - decalageVertical(t)));
+      break;
+    case 'bas':
+      choix = pagine(2 * ENTREE + MAINTIEN, (p, t, x, y) => pixelPage(p, x, y + decalageVertical(t)));
+      break;
+    case 'fixe':
+      choix = pagine(2 * MAINTIEN, (p, t, x, y) => pixelPage(p, x, y));
+      break;
+    case 'animation':
+      choix = pagine(PAS_ANIMATION, (p, t, x, y) => pixelPage(p, x, y));
+      break;
+    case 'neige':
+      choix = pagine(TEMPS_NEIGE + ENTREE + MAINTIEN, neige);
+      break;
+    case 'centre':
+      choix = pagine(W + MAINTIEN, (p, t, x, y) => x <= t && pixelPage(p, x, y));
+      break;
+    default:
+      choix = { n: 1, effet: () => false };
+  }
+
+  const effet = choix.effet;
+  // The border, then blinking, then the effect; both switches are read at every frame.
+  const pixel = (i, x, y) => {
+    if (m.bordure && surLeBord(x, y)) return (positionBordure(x, y) + i) % 4 < 2;
+    if (m.clignotement && Math.floor(i / PAS_ANIMATION) % 2 === 1) return false;
+    return effet(i, x, y);
+  };
+  return { n: choix.n, pixel };
+}
+
+// Milliseconds per step at the message's speed, brought into 1..8 as the badge does.
+function intervalle(m) {
+  const vitesse = Number.isInteger(m && m.vitesse) ? Math.min(8, Math.max(1, m.vitesse)) : 4;
+  return INTERVALLES[vitesse - 1];
+}
 
 function arreterLecture() {
   if (apercu.minuterie !== null) {
@@ -206,8 +321,49 @@ function lancerLecture(indices, boucle) {
   apercu.boucleListe = indices.slice();
   arreterLecture();
   apercu.file = indices.filter(estEnvoye);
-  dessinerApercuStatique();
+  if (apercu.file.length === 0) {
+    apercu.seq = null;
+    dessinerApercuStatique();
+    return;
+  }
+  suivantDansFile();
 }
+
+// Starts the first message of the queue from its stored render and draws its frame 0.
+function suivantDansFile() {
+  apercu.minuterie = null;
+  const k = apercu.file.shift();
+  apercu.message = programme.messages[k];
+  apercu.seq = sequence(apercu.message, rendus[k]);
+  apercu.i = 0;
+  tic();
+}
+
+function tic() {
+  apercu.minuterie = null;
+  const seq = apercu.seq;
+  const i = apercu.i;
+  if (apercu.ctx) dessinerMatrice(apercu.ctx, (x, y) => seq.pixel(i, x, y), 16, 6);
+  apercu.i = i + 1;
+  const delai = intervalle(apercu.message);
+  if (apercu.i >= seq.n) {
+    if (apercu.file.length === 0 && apercu.boucle) apercu.file = apercu.boucleListe.slice();
+    if (apercu.file.length > 0) {
+      // The next message shows its frame 0 in place of this last frame, except after a
+      // one-frame sequence, whose only frame is held for its step; starting at once there
+      // would loop forever without ever giving the page back.
+      if (seq.n > 1) {
+        suivantDansFile();
+      } else {
+        apercu.minuterie = setTimeout(suivantDansFile, delai);
+      }
+      return;
+    }
+    apercu.i = 0;
+  }
+  apercu.minuterie = setTimeout(tic, delai);
+}
+// ===== fin de l'aperçu animé =====
 
 // ===== Programmes, fichiers, statut, mémoire et envoi =====
 
@@ -827,7 +983,7 @@ function remplirEditeur() {
     el('saisie').value = m.contenu.texte;
     marquerActif(el('polices'), '.police', 'police', m.contenu.police);
   } else {
-    dessinerGrille();
+    remplirImage();
   }
   marquerActif(el('effets'), '.effet', 'effet', m.effet);
   el('vitesse').value = String(m.vitesse);
@@ -931,8 +1087,307 @@ function changerMode(mode) {
   modifie();
 }
 
-// Draws the picture of the current message on the grid; the grid's editor fills this in.
-function dessinerGrille() {}
+// ===== Dessin et import d'images =====
+
+const COULEUR_GRILLE_ALLUMEE = '#ff8a2a';
+const COULEUR_GRILLE_ETEINTE = '#2f2926';
+const COULEUR_COLONNES_CACHEES = 'rgba(255, 255, 255, 0.10)';
+const COULEUR_SEPARATEUR = 'rgba(255, 255, 255, 0.35)';
+const SEUIL = 128;
+const TEXTE_SANS_TEXTE = "Écrivez d'abord un texte dans l'onglet « Texte ».";
+const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
+
+// "44 colonnes (1 écran)", "2 images (96 colonnes)", "512 colonnes".
+function libelleLargeur(w) {
+  if (w === W) return `${W} colonnes (1 écran)`;
+  if (w % PAGE === 0) {
+    const n = w / PAGE;
+    return `${n} image${w > PAGE ? 's' : ''} (${w} colonnes)`;
+  }
+  return `${w} colonnes`;
+}
+
+// The picture's width: its longest row among the eleven, as the engine counts it, so that
+// no column the badge receives is left out of the grid.
+function largeurImage(lignes) {
+  let w = 0;
+  for (const ligne of (lignes || []).slice(0, L)) w = Math.max(w, [...String(ligne)].length);
+  return w;
+}
+
+// The smallest offered width that holds w columns; w itself beyond the largest.
+function largeurOfferte(w) {
+  return LARGEURS.find((l) => l >= w) ?? w;
+}
+
+// The entry of the width list that a picture shows.
+function largeurImageSelect(lignes) {
+  return LARGEURS.find((l) => l >= Math.max(W, largeurImage(lignes))) ?? LARGEURS[LARGEURS.length - 1];
+}
+
+// Eleven rows, each padded with "." and cut to w columns.
+function fixerLargeur(lignes, w) {
+  return Array.from({ length: L }, (_, y) => {
+    const ligne = [...String((lignes && lignes[y]) ?? '')].slice(0, w).join('');
+    return ligne + '.'.repeat(Math.max(0, w - [...ligne].length));
+  });
+}
+
+function imageCourante() {
+  const c = messageCourant().contenu;
+  return c.type === 'image' ? c : null;
+}
+
+// Puts the picture of an answer that came back later on the message it was asked for:
+// dropped when a load has replaced that message meanwhile, kept for the picture tab when
+// the message has gone back to its text.
+function remplacerImage(m, lignes) {
+  const k = programme.messages.indexOf(m);
+  if (k < 0) return;
+  const image = { type: 'image', lignes };
+  if (m.contenu.type !== 'image') {
+    m._image = image;
+    return;
+  }
+  m.contenu = image;
+  if (k === courant) remplirImage();
+  modifie(k);
+}
+
+function dessinerGrille() {
+  const image = imageCourante();
+  if (!image) return;
+  const canvas = el('grille');
+  const c = grille.cellule;
+  const w = largeurImage(image.lignes);
+  canvas.width = c * w;
+  canvas.height = c * L;
+  const ctx = canvas.getContext('2d');
+  ctx.fillStyle = COULEUR_BADGE;
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  const allumees = new Path2D();
+  const eteintes = new Path2D();
+  const rayon = 0.38 * c;
+  for (let y = 0; y < L; y++) {
+    const ligne = [...String(image.lignes[y] ?? '')];
+    for (let x = 0; x < w; x++) {
+      const chemin = ligne[x] === '#' ? allumees : eteintes;
+      const cx = x * c + c / 2;
+      const cy = y * c + c / 2;
+      chemin.moveTo(cx + rayon, cy);
+      chemin.arc(cx, cy, rayon, 0, 2 * Math.PI);
+    }
+  }
+  ctx.fillStyle = COULEUR_GRILLE_ALLUMEE;
+  ctx.fill(allumees);
+  ctx.fillStyle = COULEUR_GRILLE_ETEINTE;
+  ctx.fill(eteintes);
+  for (let s = 0; s < w; s += PAGE) {
+    const fin = Math.min(s + PAGE, w);
+    if (w > W && s + W < fin) {
+      ctx.fillStyle = COULEUR_COLONNES_CACHEES;
+      ctx.fillRect((s + W) * c, 0, (fin - s - W) * c, canvas.height);
+    }
+    if (s > 0) {
+      ctx.fillStyle = COULEUR_SEPARATEUR;
+      ctx.fillRect(s * c - 1, 0, 2, canvas.height);
+    }
+  }
+}
+
+// The width list and the grid of the current picture.
+function remplirImage() {
+  const image = imageCourante();
+  if (!image) return;
+  el('largeur-image').value = String(largeurImageSelect(image.lignes));
+  dessinerGrille();
+}
+
+function choisirOutil(outil) {
+  grille.outil = outil;
+  marquerActif(el('outils'), '.outil', 'outil', outil);
+}
+
+// Paints the cell under the pointer with the value chosen when it was pressed; the cell is
+// found from the grid's displayed size, so that it holds when the grid is shown scaled.
+function peindre(e) {
+  const image = imageCourante();
+  if (!image) return;
+  const canvas = el('grille');
+  const boite = canvas.getBoundingClientRect();
+  if (boite.width === 0 || boite.height === 0) return;
+  const c = grille.cellule;
+  const x = Math.floor((((e.clientX - boite.left) / boite.width) * canvas.width) / c);
+  const y = Math.floor((((e.clientY - boite.top) / boite.height) * canvas.height) / c);
+  const w = largeurImage(image.lignes);
+  if (x < 0 || y < 0 || x >= w || y >= L) return;
+  const allume = [...String(image.lignes[y] ?? '')][x] === '#';
+  if (allume === grille.valeur) return;
+  const lignes = fixerLargeur(image.lignes, w);
+  const ligne = [...lignes[y]];
+  ligne[x] = grille.valeur ? '#' : '.';
+  lignes[y] = ligne.join('');
+  image.lignes = lignes;
+  dessinerGrille();
+  modifie();
+}
+
+function surAppuiGrille(e) {
+  if (!imageCourante()) return;
+  grille.appuye = true;
+  grille.valeur = grille.outil === 'crayon' && e.button !== 2;
+  el('grille').setPointerCapture(e.pointerId);
+  peindre(e);
+}
+
+function surDeplacementGrille(e) {
+  if (grille.appuye) peindre(e);
+}
+
+function surRelacheGrille() {
+  grille.appuye = false;
+}
+
+function changerLargeur() {
+  const image = imageCourante();
+  if (!image) return;
+  image.lignes = fixerLargeur(image.lignes, parseInt(el('largeur-image').value, 10));
+  dessinerGrille();
+  modifie();
+}
+
+function effacerImage() {
+  const image = imageCourante();
+  if (!image) return;
+  image.lignes = fixerLargeur([], largeurImage(image.lignes));
+  dessinerGrille();
+  modifie();
+}
+
+// Every "#" becomes "." and everything else "#", over the whole width.
+function inverserImage() {
+  const image = imageCourante();
+  if (!image) return;
+  const w = largeurImage(image.lignes);
+  image.lignes = fixerLargeur(image.lignes, w).map((ligne) =>
+    [...ligne].map((car) => (car === '#' ? '.' : '#')).join(''),
+  );
+  dessinerGrille();
+  modifie();
+}
+
+// The remembered text, rendered as a scrolling message, becomes the drawing.
+async function texteVersDessin() {
+  const m = messageCourant();
+  const texte = m._texte;
+  if (!texte || texte.type !== 'texte' || !texte.texte) {
+    statut(TEXTE_SANS_TEXTE, 'erreur');
+    return;
+  }
+  const message = pourMoteur({ ...messageVide(), contenu: copie(texte) });
+  let rendu;
+  try {
+    rendu = await window.hote.invoquer('rendre', { message });
+  } catch {
+    return;
+  }
+  remplacerImage(m, fixerLargeur(rendu.lignes, largeurOfferte(Math.max(W, rendu.largeur))));
+}
+
+function chargerImage(url) {
+  return new Promise((resoudre, rejeter) => {
+    const img = new Image();
+    img.onload = () => resoudre(img);
+    img.onerror = () => rejeter(new Error(TEXTE_IMAGE_ILLISIBLE));
+    img.src = url;
+  });
+}
+
+// Scales the picture to 11 rows (at most 512 columns) and lights the figure: on a light
+// background the dark points, on a dark one the light points; transparent points stay off.
+function seuillerImage(img) {
+  const hauteur = img.naturalHeight;
+  const largeur = img.naturalWidth;
+  if (!(hauteur > 0 && largeur > 0)) throw new Error(TEXTE_IMAGE_ILLISIBLE);
+  const w = Math.min(LARGEURS[LARGEURS.length - 1], Math.max(1, Math.floor((largeur * L) / hauteur + 0.5)));
+  const surface = document.createElement('canvas');
+  surface.width = w;
+  surface.height = L;
+  const ctx = surface.getContext('2d');
+  ctx.imageSmoothingEnabled = true;
+  ctx.imageSmoothingQuality = 'high';
+  ctx.drawImage(img, 0, 0, w, L);
+  const donnees = ctx.getImageData(0, 0, w, L).data;
+  const luminance = new Float64Array(w * L);
+  let somme = 0;
+  for (let i = 0; i < w * L; i++) {
+    luminance[i] = 0.299 * donnees[4 * i] + 0.587 * donnees[4 * i + 1] + 0.114 * donnees[4 * i + 2];
+    somme += luminance[i];
+  }
+  const fondClair = somme / (w * L) >= SEUIL;
+  return Array.from({ length: L }, (_, y) => {
+    let ligne = '';
+    for (let x = 0; x < w; x++) {
+      const i = y * w + x;
+      const opaque = donnees[4 * i + 3] >= SEUIL;
+      const figure = fondClair ? luminance[i] < SEUIL : luminance[i] >= SEUIL;
+      ligne += opaque && figure ? '#' : '.';
+    }
+    return ligne;
+  });
+}
+
+// Reads the chosen file through a temporary blob URL, released in every case.
+async function importerImage(fichier) {
+  const m = messageCourant();
+  const url = URL.createObjectURL(fichier);
+  try {
+    const lignes = seuillerImage(await chargerImage(url));
+    remplacerImage(m, fixerLargeur(lignes, largeurOfferte(largeurImage(lignes))));
+  } catch {
+    statut(TEXTE_IMAGE_ILLISIBLE, 'erreur');
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+function surFichierImage() {
+  const entree = el('fichier-image');
+  const fichier = entree.files && entree.files[0];
+  // Cleared at once, so that choosing the same file again is a change.
+  entree.value = '';
+  if (fichier) return importerImage(fichier);
+  return Promise.resolve();
+}
+
+function construirePanneauImage() {
+  const liste = el('largeur-image');
+  for (const w of LARGEURS) {
+    const option = document.createElement('option');
+    option.value = String(w);
+    option.textContent = libelleLargeur(w);
+    liste.appendChild(option);
+  }
+  liste.addEventListener('change', changerLargeur);
+  for (const bouton of el('outils').querySelectorAll('.outil')) {
+    bouton.addEventListener('click', () => choisirOutil(bouton.dataset.outil));
+  }
+  choisirOutil(grille.outil);
+  el('btn-importer-image').addEventListener('click', () => el('fichier-image').click());
+  el('fichier-image').addEventListener('change', surFichierImage);
+  el('btn-texte-vers-image').addEventListener('click', texteVersDessin);
+  el('btn-inverser').addEventListener('click', inverserImage);
+  el('btn-effacer-image').addEventListener('click', effacerImage);
+  const canvas = el('grille');
+  canvas.addEventListener('pointerdown', surAppuiGrille);
+  canvas.addEventListener('pointermove', surDeplacementGrille);
+  canvas.addEventListener('pointerup', surRelacheGrille);
+  canvas.addEventListener('pointercancel', surRelacheGrille);
+  canvas.addEventListener('lostpointercapture', surRelacheGrille);
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+}
+
+// ===== fin du dessin et de l'import d'images =====
 
 // ---------------------------------------------------------------------------------------
 // Start-up
@@ -987,6 +1442,7 @@ function construireEditeur() {
   el('btn-lire-tout').addEventListener('click', () =>
     lancerLecture(Array.from({ length: N }, (_, k) => k), false),
   );
+  construirePanneauImage();
 }
 
 async function demarrer() {
