@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +53,10 @@ int main(int argc, char* argv[]) {
     std::atomic<bool> envoi_en_cours{false};
     const appli::TableCommandes table = appli::table_commandes();
     appli::HoteQt hote;
-    QThreadPool taches;  // destroyed before the handle and the table: waits for the tasks
+    // Destroyed before the handle and the table: waits for the tasks. Its tasks mostly
+    // wait for the USB worker, so a badge poll and a send never hold it all.
+    QThreadPool taches;
+    taches.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 
     auto fenetre = appli::Fenetre::construire(table, hote, envoi_en_cours, taches);
     if (!fenetre) {
@@ -60,6 +65,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     (*fenetre)->show();
+    (*fenetre)->activateWindow();
     appli::fermer_sur_signal();
     qInstallMessageHandler(precedent);
     return application.exec();
