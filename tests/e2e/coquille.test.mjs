@@ -16,8 +16,8 @@ after(async () => {
   await appli?.arreter();
 });
 
-test('une fenêtre « Lumivane LED Badge » de 1180 × 800, centrée', () => {
-  const fenetres = fenetresX(appli.affichage).filter(
+test('une fenêtre « Lumivane LED Badge » de 1180 × 800, centrée', async () => {
+  const fenetres = (await fenetresX(appli.affichage)).filter(
     (f) => f.titre === 'Lumivane LED Badge' && f.largeur > 1 && f.hauteur > 1,
   );
   assert.equal(fenetres.length, 1, JSON.stringify(fenetres));
@@ -119,7 +119,7 @@ test('capture de la fenêtre dans les artefacts', async () => {
   assert.ok(existsSync(page));
   if (appli.dossierEcran) {
     const ecran = lireXwd(path.join(appli.dossierEcran, 'Xvfb_screen0'));
-    const [fenetre] = fenetresX(appli.affichage).filter((f) => f.titre === 'Lumivane LED Badge' && f.largeur > 1);
+    const [fenetre] = (await fenetresX(appli.affichage)).filter((f) => f.titre === 'Lumivane LED Badge' && f.largeur > 1);
     const fichier = path.join(ARTEFACTS, 'fenetre.png');
     ecrirePng(fichier, ecran, fenetre);
     assert.ok(existsSync(fichier));

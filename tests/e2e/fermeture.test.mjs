@@ -19,7 +19,7 @@ test('la fenêtre fermée, le processus se termine avec le statut 0', async () =
     assert.deepEqual(fin, { code: 0, signal: null });
     assert.ok(Date.now() - debut < 10_000, `arrêt en ${Date.now() - debut} ms`);
     if (appli.dossierEcran) {
-      const restantes = fenetresX(appli.affichage).filter((f) => f.titre === 'Lumivane LED Badge');
+      const restantes = (await fenetresX(appli.affichage)).filter((f) => f.titre === 'Lumivane LED Badge');
       assert.deepEqual(restantes, []);
     }
   } finally {
@@ -38,7 +38,7 @@ test('un dialogue de fichier ouvert n’empêche pas la fermeture', async () => 
       let dialogue = [];
       for (let essai = 0; essai < 100 && dialogue.length === 0; essai++) {
         await new Promise((r) => setTimeout(r, 50));
-        dialogue = fenetresX(appli.affichage).filter((f) => f.titre.startsWith('Enregistrer le programme'));
+        dialogue = (await fenetresX(appli.affichage)).filter((f) => f.titre.startsWith('Enregistrer le programme'));
       }
       assert.equal(dialogue.length, 1, 'the save dialog shows');
     }

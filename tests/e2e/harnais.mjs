@@ -10,6 +10,8 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+import { fenetresX as fenetresXDirectes } from './x11.mjs';
+
 export const BINAIRE = process.env.LUMIVANE_BINAIRE;
 export const ARTEFACTS = process.env.LUMIVANE_ARTEFACTS ?? path.join(os.tmpdir(), 'lumivane-e2e-artefacts');
 const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
@@ -239,17 +241,22 @@ export async function demarrer({
   }
 }
 
-// Top-level windows of the display with a title, as xwininfo lists them (x11-utils):
-// [{ titre, largeur, hauteur, x, y }].
-export function fenetresX(affichage) {
-  const sortie = execFileSync('xwininfo', ['-root', '-children'], {
-    env: { ...process.env, DISPLAY: affichage },
-    encoding: 'utf8',
-  });
-  const fenetres = [];
-  for (const ligne of sortie.split('\n')) {
-    const m = ligne.match(/^\s*0x[0-9a-f]+ "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
-    if (m) fenetres.push({ titre: m[1], largeur: +m[2], hauteur: +m[3], x: +m[4], y: +m[5] });
+// Top-level windows of the display that have a title: [{ titre, largeur, hauteur, x, y }].
+// Spoken to directly over the X socket; a display that asks for authorisation (the
+// user's own, not the harness's Xvfb) is asked through xwininfo (x11-utils).
+export async function fenetresX(affichage) {
+  try {
+    return await fenetresXDirectes(affichage);
+  } catch {
+    const sortie = execFileSync('xwininfo', ['-root', '-children'], {
+      env: { ...process.env, DISPLAY: affichage },
+      encoding: 'utf8',
+    });
+    const fenetres = [];
+    for (const ligne of sortie.split('\n')) {
+      const m = ligne.match(/^\s*0x[0-9a-f]+ "(.*)": \(.*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)/);
+      if (m) fenetres.push({ titre: m[1], largeur: +m[2], hauteur: +m[3], x: +m[4], y: +m[5] });
+    }
+    return fenetres;
   }
-  return fenetres;
 }

@@ -1,0 +1,123 @@
+// The top-level windows of an X display, with their title and geometry, read by speaking
+// the X protocol over the display's local socket (the Xvfb the harness starts asks for
+// no authorisation), so the tests need no X client program.
+import net from 'node:net';
+
+const ATOME_WM_NAME = 39;
+const TYPE_QUELCONQUE = 0;
+
+class ConnexionX {
+  constructor(prise) {
+    this.prise = prise;
+    this.recu = Buffer.alloc(0);
+    this.attentes = [];
+    prise.on('data', (morceau) => {
+      this.recu = Buffer.concat([this.recu, morceau]);
+      this.#distribuer();
+    });
+    prise.on('error', (erreur) => this.#echouer(erreur));
+    prise.on('close', () => this.#echouer(new Error('connexion X fermée')));
+  }
+
+  #echouer(erreur) {
+    for (const { rejeter } of this.attentes.splice(0)) rejeter(erreur);
+  }
+
+  // Each request answers with one reply (or an error), in order.
+  #distribuer() {
+    while (this.attentes.length > 0) {
+      const { longueurEntete, longueur, resoudre, rejeter } = this.attentes[0];
+      if (this.recu.length < longueurEntete) return;
+      const taille = longueur(this.recu);
+      if (this.recu.length < taille) return;
+      const message = this.recu.subarray(0, taille);
+      this.recu = this.recu.subarray(taille);
+      this.attentes.shift();
+      if (message[0] === 0 && longueurEntete === 32) rejeter(new Error(`erreur X ${message[1]}`));
+      else resoudre(message);
+    }
+  }
+
+  #attendre(longueurEntete, longueur) {
+    return new Promise((resoudre, rejeter) => {
+      this.attentes.push({ longueurEntete, longueur, resoudre, rejeter });
+      this.#distribuer();
+    });
+  }
+
+  async ouvrir() {
+    const demande = Buffer.alloc(12);
+    demande.write('l', 0, 'latin1'); // little-endian requests and replies
+    demande.writeUInt16LE(11, 2);
+    this.prise.write(demande);
+    const reponse = await this.#attendre(8, (b) => 8 + b.readUInt16LE(6) * 4);
+    if (reponse[0] !== 1) throw new Error('le serveur X refuse la connexion');
+    const longueurVendeur = reponse.readUInt16LE(24);
+    const formats = reponse[29];
+    const ecran = 40 + Math.ceil(longueurVendeur / 4) * 4 + formats * 8;
+    this.racine = reponse.readUInt32LE(ecran);
+  }
+
+  #requete(octets) {
+    this.prise.write(octets);
+    return this.#attendre(32, (b) => (b[0] === 1 ? 32 + b.readUInt32LE(4) * 4 : 32));
+  }
+
+  async enfants(fenetre) {
+    const demande = Buffer.alloc(8);
+    demande[0] = 15; // QueryTree
+    demande.writeUInt16LE(2, 2);
+    demande.writeUInt32LE(fenetre, 4);
+    const reponse = await this.#requete(demande);
+    const nombre = reponse.readUInt16LE(16);
+    return Array.from({ length: nombre }, (_, i) => reponse.readUInt32LE(32 + i * 4));
+  }
+
+  async titre(fenetre) {
+    const demande = Buffer.alloc(24);
+    demande[0] = 20; // GetProperty
+    demande.writeUInt16LE(6, 2);
+    demande.writeUInt32LE(fenetre, 4);
+    demande.writeUInt32LE(ATOME_WM_NAME, 8);
+    demande.writeUInt32LE(TYPE_QUELCONQUE, 12);
+    demande.writeUInt32LE(0, 16);
+    demande.writeUInt32LE(1024, 20);
+    const reponse = await this.#requete(demande);
+    const octets = reponse.readUInt32LE(16) * (reponse[1] / 8);
+    return reponse.subarray(32, 32 + octets).toString('utf8');
+  }
+
+  async geometrie(fenetre) {
+    const demande = Buffer.alloc(8);
+    demande[0] = 14; // GetGeometry
+    demande.writeUInt16LE(2, 2);
+    demande.writeUInt32LE(fenetre, 4);
+    const r = await this.#requete(demande);
+    return { x: r.readInt16LE(12), y: r.readInt16LE(14), largeur: r.readUInt16LE(16), hauteur: r.readUInt16LE(18) };
+  }
+
+  fermer() {
+    this.prise.destroy();
+  }
+}
+
+// [{ titre, largeur, hauteur, x, y }] for the children of the root window that have a
+// title. Without a window manager they are the application's own top-level windows.
+export async function fenetresX(affichage) {
+  const numero = /^:(\d+)/.exec(affichage)?.[1];
+  if (numero === undefined) throw new Error(`affichage non local : ${affichage}`);
+  const prise = net.createConnection(`/tmp/.X11-unix/X${numero}`);
+  await new Promise((resoudre, rejeter) => prise.once('connect', resoudre).once('error', rejeter));
+  const connexion = new ConnexionX(prise);
+  try {
+    await connexion.ouvrir();
+    const fenetres = [];
+    for (const fenetre of await connexion.enfants(connexion.racine)) {
+      const titre = await connexion.titre(fenetre);
+      if (titre) fenetres.push({ titre, ...(await connexion.geometrie(fenetre)) });
+    }
+    return fenetres;
+  } finally {
+    connexion.fermer();
+  }
+}
