@@ -1303,8 +1303,13 @@ function chargerImage(url) {
   });
 }
 
-// Scales the picture to 11 rows (at most 512 columns) and lights the figure: on a light
-// background the dark points, on a dark one the light points; transparent points stay off.
+// Scales the picture to 11 rows (at most 512 columns) and lights its figure, whichever way
+// round it is drawn: on a light background the dark points, on a dark one the light points.
+// Transparent points (alpha below 128) are background and stay off. When they make up
+// most of the picture, the drawn part is the figure itself, so the background counts as
+// the opposite of the drawn part's mean; otherwise the drawn part holds the background and
+// its mean is the background's lightness. (Counting transparent points as black would
+// leave a dark logo on a transparent background with no point lit at all.)
 function seuillerImage(img) {
   const hauteur = img.naturalHeight;
   const largeur = img.naturalWidth;
@@ -1318,20 +1323,28 @@ function seuillerImage(img) {
   ctx.imageSmoothingQuality = 'high';
   ctx.drawImage(img, 0, 0, w, L);
   const donnees = ctx.getImageData(0, 0, w, L).data;
-  const luminance = new Float64Array(w * L);
+  const n = w * L;
+  const luminance = new Float64Array(n);
+  const opaque = new Uint8Array(n);
+  let opaques = 0;
   let somme = 0;
-  for (let i = 0; i < w * L; i++) {
+  for (let i = 0; i < n; i++) {
     luminance[i] = 0.299 * donnees[4 * i] + 0.587 * donnees[4 * i + 1] + 0.114 * donnees[4 * i + 2];
-    somme += luminance[i];
+    if (donnees[4 * i + 3] >= SEUIL) {
+      opaque[i] = 1;
+      opaques += 1;
+      somme += luminance[i];
+    }
   }
-  const fondClair = somme / (w * L) >= SEUIL;
+  const moyenne = opaques > 0 ? somme / opaques : 0;
+  const fondTransparent = 2 * (n - opaques) >= n;
+  const fondClair = fondTransparent ? moyenne < SEUIL : moyenne >= SEUIL;
   return Array.from({ length: L }, (_, y) => {
     let ligne = '';
     for (let x = 0; x < w; x++) {
       const i = y * w + x;
-      const opaque = donnees[4 * i + 3] >= SEUIL;
       const figure = fondClair ? luminance[i] < SEUIL : luminance[i] >= SEUIL;
-      ligne += opaque && figure ? '#' : '.';
+      ligne += opaque[i] && figure ? '#' : '.';
     }
     return ligne;
   });

@@ -436,17 +436,20 @@ test('importer : la figure s’allume qu’elle soit noire sur blanc, blanche su
     ecrirePng('blanc-sur-noir.png', 44, 11, (x, y) => (estFigure(x, y) ? BLANC : NOIR)),
     // The transparent background is white underneath: it still stays unlit.
     ecrirePng('blanc-sur-transparent.png', 44, 11, (x, y) => (estFigure(x, y) ? BLANC : [255, 255, 255, 0])),
-    // On a light background a transparent point reads dark (0, 0, 0, 0): its alpha keeps it off.
-    ecrirePng('bande-transparente.png', 44, 11, (x, y) => (x >= 40 ? [0, 0, 0, 0] : estFigure(x, y) ? NOIR : BLANC)),
+    // A dark logo on a transparent background: the drawn part is the figure.
+    ecrirePng('noir-sur-transparent.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : [0, 0, 0, 0])),
+    // A light picture with a wide transparent band (18 of 44 columns): the band reads
+    // (0, 0, 0, 0), dark, yet the white of the picture is the background and the band stays off.
+    ecrirePng('bande-transparente.png', 44, 11, (x, y) => (x >= 26 ? [0, 0, 0, 0] : estFigure(x, y) ? NOIR : BLANC)),
   ];
-  const attendus = [FIGURE, FIGURE, FIGURE, FIGURE.map((l) => l.slice(0, 40) + '....')];
+  const attendus = [FIGURE, FIGURE, FIGURE, FIGURE, FIGURE.map((l) => l.slice(0, 26) + '.'.repeat(18))];
   for (const [i, fichier] of fichiers.entries()) {
     await repartir(page);
     await onglet('image');
     await importer(fichier);
     assert.deepEqual(await lignesCourantes(), attendus[i], path.basename(fichier));
     assert.equal(await page.$eval('#fichier-image', (e) => e.value), '', 'le sélecteur est vidé');
-    await page.waitForFunction(() => rendus[0] && rendus[0].largeur === 44 && rendus[0].lignes[2][32] === '#');
+    await page.waitForFunction((l) => rendus[0] && rendus[0].lignes.join('') === l.join(''), {}, attendus[i]);
   }
 });
 
@@ -514,15 +517,48 @@ test('importer un fichier qui n’est pas une image : le message d’erreur, le 
 });
 
 test('une réponse qui arrive après le chargement d’un autre programme ne le touche pas', async () => {
+  const png = [...readFileSync(ecrirePng('tard.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC)))];
+  await saisir(page, 'Salut');
   await onglet('image');
-  const fichier = ecrirePng('tard.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC));
-  // The picture is read, but a new programme is loaded before it is decoded.
-  await page.evaluate(async (png) => {
-    const attente = importerImage(new Blob([new Uint8Array(png)], { type: 'image/png' }));
-    chargerDans(nouveauProgramme());
+  // The picture is read, or the text rendered, but a new programme is loaded meanwhile.
+  const apres = await page.evaluate(async (octets) => {
+    const resultats = [];
+    for (const lancer of [
+      () => importerImage(new Blob([new Uint8Array(octets)], { type: 'image/png' })),
+      () => texteVersDessin(),
+    ]) {
+      changerMode('texte');
+      el('saisie').value = 'Salut';
+      surSaisie();
+      changerMode('image');
+      const attente = lancer();
+      chargerDans(nouveauProgramme());
+      await attente;
+      resultats.push(programme.messages.map((m) => copie(m)));
+    }
+    return resultats;
+  }, png);
+  for (const messages of apres) {
+    assert.ok(messages.every((m) => m.contenu.type === 'texte' && m.contenu.texte === '' && !m._image));
+  }
+});
+
+test('une image importée pendant qu’on revient au texte attend dans l’onglet « Image / dessin »', async () => {
+  const png = [...readFileSync(ecrirePng('pendant.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC)))];
+  await saisir(page, 'Salut');
+  await onglet('image');
+  const contenus = await page.evaluate(async (octets) => {
+    const attente = importerImage(new Blob([new Uint8Array(octets)], { type: 'image/png' }));
+    changerMode('texte');
     await attente;
-  }, [...readFileSync(fichier)]);
-  assert.deepEqual(await contenu(), { type: 'texte', texte: '', police: 'standard' });
+    const texte = copie(messageCourant().contenu);
+    changerMode('image');
+    return [texte, copie(messageCourant().contenu)];
+  }, png);
+  assert.deepEqual(contenus, [
+    { type: 'texte', texte: 'Salut', police: 'standard' },
+    { type: 'image', lignes: FIGURE },
+  ]);
 });
 
 // ---------------------------------------------------------------------------------------
