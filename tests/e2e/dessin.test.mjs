@@ -143,10 +143,19 @@ function ecrirePng(nom, largeur, hauteur, couleur) {
 
 // Chooses the file in the picture chooser, as the file dialog would, and waits until the
 // picture of the current message or the status line has changed.
-async function importer(fichier) {
+// With parBouton, through the button "Importer une image…" and the page's file chooser.
+async function importer(fichier, { parBouton = false } = {}) {
   const avant = await page.evaluate(() => [JSON.stringify(messageCourant().contenu), el('statut-texte').textContent]);
-  const entree = await page.$('#fichier-image');
-  await entree.uploadFile(fichier);
+  if (parBouton) {
+    const [selecteur] = await Promise.all([
+      page.waitForFileChooser({ timeout: 5000 }),
+      page.click('#btn-importer-image'),
+    ]);
+    await selecteur.accept([fichier]);
+  } else {
+    const entree = await page.$('#fichier-image');
+    await entree.uploadFile(fichier);
+  }
   await page.waitForFunction(
     (a) => JSON.stringify(messageCourant().contenu) !== a[0] || el('statut-texte').textContent !== a[1],
     { timeout: 10000 },
@@ -169,6 +178,33 @@ test('texte → image → texte → image : chaque mode retrouve son contenu', a
   assert.equal(await page.$eval('#panneau-image', (e) => e.hidden), false);
   assert.deepEqual(await page.$eval('#grille', (g) => [g.width, g.height]), [704, 176]);
   assert.equal(await page.$eval('#largeur-image', (s) => s.value), '44');
+  assert.deepEqual(
+    await page.evaluate(() => ({
+      outil: el('choix-outil').querySelector('.etiquette').textContent,
+      outils: [...document.querySelectorAll('.outil')].map((b) => b.textContent),
+      largeur: document.querySelector('label[for="largeur-image"]').textContent,
+      boutons: ['btn-importer-image', 'btn-texte-vers-image', 'btn-inverser', 'btn-effacer-image'].map(
+        (id) => [el(id).textContent, el(id).title],
+      ),
+      fichier: [el('fichier-image').type, el('fichier-image').accept, el('fichier-image').hidden],
+      grille: [el('grille').getAttribute('aria-label'), getComputedStyle(el('grille')).cursor],
+      aide: el('panneau-image').querySelector('p.aide').textContent,
+    })),
+    {
+      outil: 'Outil',
+      outils: ['✏️ Crayon', '◻︎ Gomme'],
+      largeur: 'Largeur',
+      boutons: [
+        ['Importer une image…', ''],
+        ['Texte → dessin', 'Transforme le texte saisi en dessin modifiable'],
+        ['Inverser', ''],
+        ['Tout effacer', ''],
+      ],
+      fichier: ['file', 'image/*', true],
+      grille: ['Dessin point par point', 'crosshair'],
+      aide: 'Cliquez ou glissez pour allumer les points. Clic droit ou gomme pour les éteindre.',
+    },
+  );
 
   await glisser([3, 4], [3, 4]);
   const dessin = lignesAvec(44, [[3, 4]]);
@@ -455,7 +491,7 @@ test('importer : la figure s’allume qu’elle soit noire sur blanc, blanche su
 
 test('importer : 100 × 50 donne 22 colonnes dans 44 ; 4000 × 10 donne 512 colonnes', async () => {
   await onglet('image');
-  await importer(ecrirePng('100x50.png', 100, 50, (x) => (x < 30 ? NOIR : BLANC)));
+  await importer(ecrirePng('100x50.png', 100, 50, (x) => (x < 30 ? NOIR : BLANC)), { parBouton: true });
   let lignes = await lignesCourantes();
   assert.equal(lignes.length, 11);
   // 30 of 100 pixels are 6.6 of the 22 columns; columns 22 to 43 are padding.
