@@ -470,7 +470,8 @@ test('modifier ou choisir un message pendant « Lire tous » revient à l’aper
   // Typing: the looping preview restarts when the new render arrives.
   await lireToutJusquA(1);
   const { largeur } = await page.evaluate(() => {
-    const message = { ...messagePropre(messageCourant()), contenu: { type: 'texte', texte: 'Encore', police: 'standard' } };
+    const contenu = { type: 'texte', texte: 'Encore', police: 'standard' };
+    const message = { ...messagePropre(messageCourant()), contenu };
     return window.hote.invoquer('rendre', { message });
   });
   await saisir(page, 'Encore');
