@@ -2,15 +2,10 @@
 #include "badge/encodage.hpp"
 #include "badge/rendu.hpp"
 #include "commandes.hpp"
+#include "phrases.hpp"
 
 namespace appli {
 namespace {
-
-constexpr const char* AUCUN_MESSAGE =
-    "Aucun message à envoyer. Écrivez un texte et cochez « Envoyer » sur au moins un message.";
-constexpr const char* TROP_LONG =
-    "Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total pour "
-    "les 8 messages). Raccourcissez-les ou décochez « Envoyer » sur un message.";
 
 Resultat rendre(const Arguments& arguments, Contexte&) {
     return badge::rendu_json(*arguments.message);
@@ -33,10 +28,7 @@ Resultat rapports_debug(const Arguments& arguments, Contexte&) {
     badge::Programme programme = *arguments.programme;
     badge::normaliser(programme);
     const auto encodage = badge::encoder(programme.messages);
-    if (!encodage)
-        return std::unexpected(encodage.error().genre == badge::ErreurEncodage::Genre::Vide
-                                   ? AUCUN_MESSAGE
-                                   : TROP_LONG);
+    if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
     return Json(badge::texte_rapports(encodage->rapports));
 }
 

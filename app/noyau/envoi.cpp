@@ -10,15 +10,11 @@
 #include "badge/encodage.hpp"
 #include "badge/transport.hpp"
 #include "journal.hpp"
+#include "phrases.hpp"
 
 namespace appli {
 namespace {
 
-constexpr const char* AUCUN_MESSAGE =
-    "Aucun message à envoyer. Écrivez un texte et cochez « Envoyer » sur au moins un message.";
-constexpr const char* TROP_LONG =
-    "Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total pour "
-    "les 8 messages). Raccourcissez-les ou décochez « Envoyer » sur un message.";
 constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
 constexpr const char* TERMINE = "Programmation terminée.";
 constexpr const char* AUCUN_BADGE =
@@ -92,10 +88,7 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
     badge::Programme programme = *arguments.programme;
     badge::normaliser(programme);
     const auto encodage = badge::encoder(programme.messages);
-    if (!encodage)
-        return std::unexpected(encodage.error().genre == badge::ErreurEncodage::Genre::Vide
-                                   ? AUCUN_MESSAGE
-                                   : TROP_LONG);
+    if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
     if (arguments.debug) return Json(texte_debug(*encodage));
 
     if (contexte.envoi_en_cours.exchange(true)) return std::unexpected(DEJA_EN_COURS);
