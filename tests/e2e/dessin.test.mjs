@@ -246,6 +246,30 @@ test('« Texte → dessin » sans texte retenu : le message d’erreur, le dessi
   assert.deepEqual(await lignesCourantes(), dessin);
 });
 
+test('« Texte → dessin » dont le rendu échoue : rien n’est affiché, le dessin est inchangé', async () => {
+  await saisir(page, 'Salut');
+  await onglet('image');
+  await glisser([1, 1], [1, 1]);
+  const avant = await page.evaluate(() => [copie(messageCourant()), el('statut-texte').textContent]);
+  const echecs = await page.evaluate(async () => {
+    const original = window.hote.invoquer;
+    let echecs = 0;
+    window.hote.invoquer = (commande, args) => {
+      if (commande !== 'rendre') return original(commande, args);
+      echecs += 1;
+      return Promise.reject('Argument « message » illisible.');
+    };
+    try {
+      await texteVersDessin();
+    } finally {
+      window.hote.invoquer = original;
+    }
+    return echecs;
+  });
+  assert.equal(echecs, 1);
+  assert.deepEqual(await page.evaluate(() => [copie(messageCourant()), el('statut-texte').textContent]), avant);
+});
+
 test('« Texte → dessin » : le rendu défilant du texte, ajusté aux largeurs offertes', async () => {
   const cas = [
     // text, font, width of its render, width of the drawing, entry of the list
@@ -618,10 +642,10 @@ test('un dessin envoyé au badge donne les blocs que décrivent ses lignes', asy
   const lignes = await lignesCourantes();
   assert.deepEqual(lignes, lignesAvec(96, points));
 
-  const reponse = await page.evaluate(() =>
-    window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: false }),
-  );
-  assert.equal(reponse, 'Programmation terminée.');
+  await page.click('#btn-envoyer');
+  await attendreStatut('Programmation terminée. Vous pouvez débrancher votre badge.');
+  await page.waitForFunction(() => !el('modale').hidden);
+  await page.click('#modale-actions button');
   // 96 columns are 12 blocks; in row r, byte b holds columns 8b to 8b + 7, bit 7 leftmost.
   const attendu = lignes.map((l) =>
     Array.from({ length: 12 }, (_, b) =>
