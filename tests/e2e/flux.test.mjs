@@ -108,12 +108,15 @@ async function attendreModale(titre) {
   }));
 }
 
-// Clicks a button of the modal, as a person would, and waits for the modal to close.
+// Clicks a button of the modal, as a person would, and waits for the modal to close (or
+// to give way to the next box).
 async function repondre(libelle) {
   const rang = await page.$$eval('#modale-actions button', (bs, l) => bs.findIndex((b) => b.textContent === l), libelle);
   assert.ok(rang >= 0, `bouton « ${libelle} »`);
-  await page.click(`#modale-actions button:nth-child(${rang + 1})`);
-  await page.waitForFunction(() => document.getElementById('modale').hidden);
+  const bouton = `#modale-actions button:nth-child(${rang + 1})`;
+  await page.$eval(bouton, (b) => (b.dataset.vu = 'oui'));
+  await page.click(bouton);
+  await page.waitForFunction(() => !document.querySelector('#modale-actions button[data-vu]'));
 }
 
 const REGLAGES = { vitesse: 4, clignotement: false, bordure: false, actif: true };
@@ -424,6 +427,10 @@ test('envoi réel : la barre suit les progressions, la boîte de réussite, aucu
 
 test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel envoi garde sa barre', async () => {
   changerScenario(CLAVIER);
+  // The indicator first: its own status for the unplugging must come before the send's.
+  await page.waitForFunction(() => document.getElementById('etat-badge').dataset.etat === 'absent', {
+    timeout: 6000,
+  });
   await charger({ nom: '', messages: [texteMessage('Bonjour')] });
   await page.click('#btn-envoyer');
   const boite = await attendreModale("Le badge n'a pas été programmé");
@@ -760,6 +767,21 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
     'Été / soir',
     'Exporté',
   ]);
+});
+
+test('deux boîtes demandées ensemble s’ouvrent l’une après l’autre, chacune rend son choix', async () => {
+  await page.evaluate(() => {
+    window.__choix = [];
+    modale('Première', '<p>1</p>', [{ libelle: 'A', valeur: 'a' }, { libelle: 'B' }]).then((c) => window.__choix.push(c));
+    confirmer('Seconde', 'Deux ?', 'Oui').then((c) => window.__choix.push(c));
+  });
+  await attendreModale('Première');
+  assert.deepEqual(await page.evaluate(() => window.__choix), []);
+  await repondre('B');
+  await attendreModale('Seconde');
+  assert.deepEqual(await page.evaluate(() => window.__choix), [true]);
+  await repondre('Annuler');
+  assert.deepEqual(await page.evaluate(() => window.__choix), [true, false]);
 });
 
 test('mode d’emploi et À propos', async () => {
