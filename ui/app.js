@@ -836,6 +836,8 @@ function chargerDans(p) {
   sauverSession();
 }
 
+// ===== fin des programmes, fichiers, statut, mémoire et envoi =====
+
 // ---------------------------------------------------------------------------------------
 // Renders and the change rule
 
