@@ -72,8 +72,13 @@ void tracer(Matrice& m, std::u32string_view prepare, Police police) {
         const std::size_t fin = m.largeur();
         const bool crochet = c == U'j' || c == U'\u0135';
         const std::size_t n = crochet && fin > 0 ? chevauchement(m, g.colonnes, g.largeur) : 0;
-        if (g.largeur > n) m.elargir(g.largeur - n);
-        for (std::size_t x = 0; x < g.largeur; ++x) m.allumer_colonne(fin - n + x, g.colonnes[x]);
+        // Columns under the end of the line are OR-ed in, the others appended.
+        for (std::size_t x = 0; x < g.largeur; ++x) {
+            if (x < n)
+                m.allumer_colonne(fin - n + x, g.colonnes[x]);
+            else
+                m.ajouter_colonne(g.colonnes[x]);
+        }
     }
 }
 
@@ -126,7 +131,13 @@ bool essayer(Ligne& ligne, std::u32string_view suite, Police police, bool toujou
         std::array<std::uint16_t, 4> fin{};
         for (std::size_t i = 0; i < fin.size() && i < largeur; ++i)
             fin[i] = ligne.image.colonne(largeur - 1 - i);
-        tracer(ligne.image, preparer_texte(std::u32string(suite), police), police);
+        // Below U+0300 normalisation changes nothing; only "grand" still needs capitals.
+        const bool simple = police != Police::Grand &&
+                            std::ranges::all_of(suite, [](char32_t c) { return c < 0x300; });
+        if (simple)
+            tracer(ligne.image, suite, police);
+        else
+            tracer(ligne.image, preparer_texte(std::u32string(suite), police), police);
         if (toujours || ligne.image.largeur() <= COLONNES_VISIBLES) {
             ligne.texte += suite;
             return true;

@@ -37,6 +37,7 @@ std::string encoder_utf8(std::u32string_view texte) {
 }
 
 bool est_espace_blanc(char32_t c) {
+    if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 

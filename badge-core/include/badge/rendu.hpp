@@ -46,7 +46,9 @@ public:
     void tronquer(std::size_t largeur) {
         if (largeur < colonnes_.size()) colonnes_.resize(largeur);
     }
-    void elargir(std::size_t colonnes) { colonnes_.resize(colonnes_.size() + colonnes, 0); }
+    // Appends one column given as 11 bits.
+    void ajouter_colonne(std::uint16_t bits) { colonnes_.push_back(std::uint16_t(bits & 0x7FFu)); }
+    void elargir(std::size_t colonnes) { colonnes_.resize(colonnes_.size() + colonnes); }
     void ajouter_a_droite(const Matrice& autre) {
         colonnes_.insert(colonnes_.end(), autre.colonnes_.begin(), autre.colonnes_.end());
     }
