@@ -446,7 +446,11 @@ test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel env
   assert.deepEqual(await statutAffiche(), { texte: TEXTE_AUCUN_BADGE, classe: 'erreur' });
   assert.equal(await page.$eval('#progression', (e) => e.hidden), true);
   assert.equal(await page.$eval('#statut-texte', (e) => getComputedStyle(e).color), 'rgb(214, 69, 69)');
-  await repondre('Compris');
+  // The box's button has the focus: Enter closes it and does not press the send button again.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('modale').hidden);
+  await new Promise((r) => setTimeout(r, 200));
+  assert.equal((await appels('envoyer')).length, 1);
 
   // Sent again at once: the bar of this send stays shown past the 1500 ms of the first.
   changerScenario(BADGE, 'delai_ecriture_ms 250');
