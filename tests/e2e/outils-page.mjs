@@ -47,6 +47,45 @@ export async function espionner(page, options = {}) {
   }, options);
 }
 
+/**
+ * Puts the page's timers on a hand-driven clock: setTimeout only records the callback with
+ * its delay, and `window.__minuteries.declencher(delai)` runs the pending ones of that delay,
+ * oldest first. Delays are thus checked as values, never by waiting. `rendre()` puts the
+ * real timers back.
+ */
+export function figerMinuteries(page) {
+  return page.evaluate(() => {
+    if (window.__minuteries) return;
+    const reel = { setTimeout: window.setTimeout, clearTimeout: window.clearTimeout };
+    const enAttente = new Map();
+    let suivant = 1;
+    window.setTimeout = (rappel, delai = 0, ...args) => {
+      const id = `minuterie-${suivant++}`;
+      enAttente.set(id, { rappel, delai, args });
+      return id;
+    };
+    window.clearTimeout = (id) => {
+      if (!enAttente.delete(id)) reel.clearTimeout.call(window, id);
+    };
+    window.__minuteries = {
+      enAttente: (delai) => [...enAttente.values()].filter((m) => m.delai === delai).length,
+      declencher(delai) {
+        const prets = [...enAttente].filter(([, m]) => m.delai === delai);
+        for (const [id, m] of prets) {
+          enAttente.delete(id);
+          m.rappel(...m.args);
+        }
+        return prets.length;
+      },
+      rendre() {
+        window.setTimeout = reel.setTimeout;
+        window.clearTimeout = reel.clearTimeout;
+        delete window.__minuteries;
+      },
+    };
+  });
+}
+
 export function appels(page, commande) {
   return page.evaluate((c) => window.__appels.filter((a) => a.commande === c), commande);
 }

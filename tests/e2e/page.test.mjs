@@ -10,6 +10,7 @@ import {
   appels,
   attendre,
   espionner,
+  figerMinuteries,
   ledsAttendues,
   lireLeds,
   repartir,
@@ -396,48 +397,50 @@ test('un symbole remplace la sélection et se tape comme une lettre', async () =
   );
 });
 
-test('la session est enregistrée 600 ms après la dernière frappe, une fois, sans _texte ni _image', async (t) => {
-  // The message goes through the picture tab and back, so it remembers an (empty) picture.
-  await page.click('.onglet[data-mode="image"]');
-  await page.click('.onglet[data-mode="texte"]');
-  assert.equal(await page.evaluate(() => Array.isArray(programme.messages[0]._image?.lignes)), true);
-  await attendre(800);
-  rmSync(fichierSession, { force: true });
-  await espionner(page);
-  await page.evaluate(() => {
-    window.__frappes = [];
-    document.getElementById('saisie').addEventListener('input', () => window.__frappes.push(performance.now()));
-  });
+test('la session est enregistrée 600 ms après la dernière frappe, une fois, sans _texte ni _image', async () => {
+  await figerMinuteries(page);
+  try {
+    // The message goes through the picture tab and back, so it remembers an (empty) picture.
+    await page.click('.onglet[data-mode="image"]');
+    await page.click('.onglet[data-mode="texte"]');
+    assert.equal(await page.evaluate(() => Array.isArray(programme.messages[0]._image?.lignes)), true);
+    // Let a save the tab changes asked for go out, then start from no session file.
+    await espionner(page);
+    if (await page.evaluate(() => window.__minuteries.declencher(600))) {
+      await page.waitForFunction(() => window.__appels.some((a) => a.commande === 'sauver_session'));
+      await lireQuandPresent(fichierSession);
+    }
+    rmSync(fichierSession, { force: true });
+    await espionner(page);
 
-  await page.focus('#saisie');
-  for (const lettre of 'Salut') {
-    await page.keyboard.type(lettre);
-    await attendre(200);
+    await page.focus('#saisie');
+    await page.keyboard.type('Salut');
+    // Each keystroke put the save back to 600 ms after it: one save is waiting, none went out.
+    assert.equal(await page.evaluate(() => window.__minuteries.enAttente(600)), 1);
+    assert.equal((await appels(page, 'sauver_session')).length, 0);
+    assert.equal(existsSync(fichierSession), false);
+
+    assert.equal(await page.evaluate(() => window.__minuteries.declencher(600)), 1);
+    await page.waitForFunction(() => window.__appels.some((a) => a.commande === 'sauver_session'));
+    const sauvegardes = await appels(page, 'sauver_session');
+    assert.equal(sauvegardes.length, 1);
+
+    const propre = await page.evaluate(() => programmePropre());
+    assert.equal(propre.messages[0].contenu.texte, 'Salut');
+    assert.deepEqual(sauvegardes[0].args.programme, propre);
+    const contenu = await lireQuandPresent(fichierSession);
+    assert.deepEqual(JSON.parse(contenu), propre);
+    assert.doesNotMatch(contenu, /_texte|_image/);
+  } finally {
+    await page.evaluate(() => window.__minuteries?.rendre());
   }
-  // The burst lasted about 1 s, with no pause of 600 ms: nothing saved yet.
-  assert.equal(existsSync(fichierSession), false);
-  await attendre(150);
-  assert.equal(existsSync(fichierSession), false, 'pas avant 600 ms');
-  await page.waitForFunction(() => window.__appels.some((a) => a.commande === 'sauver_session'), {
-    timeout: 3000,
-  });
-  await attendre(600);
-
-  const sauvegardes = await appels(page, 'sauver_session');
-  const frappes = await page.evaluate(() => window.__frappes);
-  assert.equal(frappes.length, 5);
-  assert.equal(sauvegardes.length, 1);
-  const ecart = sauvegardes[0].t - frappes[4];
-  t.diagnostic(`sauver_session ${ecart.toFixed(1)} ms après la dernière frappe`);
-  assert.ok(ecart >= 595 && ecart < 800, `enregistrée ${ecart.toFixed(0)} ms après la dernière frappe`);
-
-  const propre = await page.evaluate(() => programmePropre());
-  assert.equal(propre.messages[0].contenu.texte, 'Salut');
-  assert.deepEqual(sauvegardes[0].args.programme, propre);
-  const contenu = readFileSync(fichierSession, 'utf8');
-  assert.deepEqual(JSON.parse(contenu), propre);
-  assert.doesNotMatch(contenu, /_texte|_image/);
 });
+
+// The file a command is writing, once it is there.
+async function lireQuandPresent(fichier) {
+  for (let essai = 0; essai < 100 && !existsSync(fichier); ++essai) await attendre(50);
+  return readFileSync(fichier, 'utf8');
+}
 
 test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', async () => {
   const resultat = await page.evaluate(() => {
