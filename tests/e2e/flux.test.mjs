@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
+import { figerMinuteries } from './outils-page.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const AUTRE_BADGE = 'appareil 0483 5750 /dev/hidraw4';
@@ -140,6 +141,16 @@ async function charger(p) {
 }
 
 // Until `n` memory queries have been answered and none is pending.
+// Asks `condition` again every 50 ms, from here rather than from the page, whose timers a
+// test may hold; fails after 6 s.
+async function jusqua(condition) {
+  for (let essai = 0; essai < 120; essai++) {
+    if (await condition()) return;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('condition jamais remplie');
+}
+
 async function attendreCapacite(n) {
   await page.waitForFunction(
     (k) => {
@@ -234,8 +245,11 @@ test('démarrage : la session rend les 8 messages, la liste est remplie, le prem
   await page.waitForFunction(() => document.getElementById('etat-badge').dataset.etat === 'connecte');
   assert.equal(await texte('#etat-texte'), 'Badge connecté');
   assert.deepEqual(await statutAffiche(), { texte: TEXTE_DEPART, classe: '' });
-  await page.waitForFunction(() => document.getElementById('memoire-texte').textContent.includes('%'));
-  assert.notEqual(await texte('#memoire-texte'), '0 %', 'la jauge suit la session chargée');
+  // The gauge follows the loaded session once its memory query has answered.
+  await page.waitForFunction(() => document.getElementById('memoire-texte').textContent !== '0 %', {
+    timeout: 5000,
+  });
+  assert.match(await texte('#memoire-texte'), /^\d+ %/);
 
   writeFileSync(path.join(programmes, '_session.json'), '{"nom": "abîmé", "messages": [');
   rmSync(path.join(programmes, 'Zoo.json'));
@@ -296,21 +310,23 @@ test('jauge : le rouge à chaque réponse au-delà, le vert une fois en revenant
   });
   assert.deepEqual(await relancerCapacite(), { texte: 'repère', classe: '' });
 
-  // A burst of five requests: one query, 150 ms after the last.
+  // A burst of five requests: one query, 150 ms after the last (checked on a hand-driven
+  // clock: each request puts the pending query back to 150 ms).
   const avant = (await appels('capacite')).length;
-  const dernier = await page.evaluate(async () => {
-    let t = 0;
-    for (let i = 0; i < 5; i++) {
-      t = performance.now();
-      majCapacite();
-      await new Promise((r) => setTimeout(r, 40));
-    }
-    return t;
-  });
+  await figerMinuteries(page);
+  try {
+    const enAttente = await page.evaluate(() => {
+      for (let i = 0; i < 5; i++) majCapacite();
+      return window.__minuteries.enAttente(150);
+    });
+    assert.equal(enAttente, 1);
+    assert.equal((await appels('capacite')).length, avant);
+    assert.equal(await page.evaluate(() => window.__minuteries.declencher(150)), 1);
+  } finally {
+    await page.evaluate(() => window.__minuteries?.rendre());
+  }
   await attendreCapacite(avant + 1);
-  const nouvelles = (await appels('capacite')).slice(avant);
-  assert.equal(nouvelles.length, 1);
-  assert.ok(nouvelles[0].debut - dernier >= 149, `${nouvelles[0].debut - dernier} ms`);
+  assert.equal((await appels('capacite')).length, avant + 1);
 });
 
 test('indicateur : débranché, doublé, rebranché ; une demande ratée ne change rien ; sondages enchaînés', async () => {
@@ -350,12 +366,23 @@ test('indicateur : débranché, doublé, rebranché ; une demande ratée ne chan
   await page.evaluate(() => delete window.__remplacer.etat_badge);
   await attendreEtat('absent');
 
-  const sondages = await appels('etat_badge');
-  assert.ok(sondages.length >= 4);
-  for (let i = 1; i < sondages.length; i++) {
-    assert.ok(sondages[i - 1].fin !== null);
-    const ecart = sondages[i].debut - sondages[i - 1].fin;
-    assert.ok(ecart >= 1495 && ecart < 2500, `sondage ${i} : ${ecart} ms après la fin du précédent`);
+  // Polls are chained: the next one is set 1500 ms after a poll has ended, never while one
+  // is under way (checked on a hand-driven clock).
+  await figerMinuteries(page);
+  try {
+    await jusqua(() => page.evaluate(() => window.__minuteries.enAttente(1500) === 1));
+    const avantSondage = (await appels('etat_badge')).length;
+    const pendant = await page.evaluate(() => {
+      window.__minuteries.declencher(1500);
+      return window.__minuteries.enAttente(1500);
+    });
+    assert.equal(pendant, 0, 'aucun sondage programmé tant que le précédent n’a pas répondu');
+    assert.equal((await appels('etat_badge')).length, avantSondage + 1);
+    await jusqua(() => page.evaluate(() => window.__minuteries.enAttente(1500) === 1));
+    const [sondage] = (await appels('etat_badge')).slice(avantSondage);
+    assert.ok(sondage.fin !== null, 'le suivant est programmé après la réponse');
+  } finally {
+    await page.evaluate(() => window.__minuteries?.rendre());
   }
   changerScenario(CLAVIER, BADGE);
   await attendreEtat('connecte');

@@ -51,7 +51,7 @@ export async function espionner(page, options = {}) {
  * Puts the page's timers on a hand-driven clock: setTimeout only records the callback with
  * its delay, and `window.__minuteries.declencher(delai)` runs the pending ones of that delay,
  * oldest first. Delays are thus checked as values, never by waiting. `rendre()` puts the
- * real timers back.
+ * real timers back, with the pending ones on them.
  */
 export function figerMinuteries(page) {
   return page.evaluate(() => {
@@ -77,9 +77,14 @@ export function figerMinuteries(page) {
         }
         return prets.length;
       },
+      // Real timers again; the pending ones are set on the real clock, and the page may
+      // still cancel them with the ids it holds.
       rendre() {
+        const reels = new Map();
+        for (const [id, m] of enAttente) reels.set(id, reel.setTimeout.call(window, m.rappel, m.delai, ...m.args));
+        enAttente.clear();
         window.setTimeout = reel.setTimeout;
-        window.clearTimeout = reel.clearTimeout;
+        window.clearTimeout = (id) => reel.clearTimeout.call(window, reels.get(id) ?? id);
         delete window.__minuteries;
       },
     };
