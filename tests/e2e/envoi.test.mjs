@@ -155,7 +155,12 @@ test('un envoi réel écrit le vidage de rapports_debug, 65 octets par rapport',
     assert.equal(ecriture.fil, 'usb-badge');
   });
   const { blocs } = await invoquer('capacite', { programme });
-  assert.deepEqual(journal().slice(avant), [
+  // The page polls the badge meanwhile and may record a change of detection: only the
+  // send's own lines are looked at.
+  const lignesEnvoi = journal()
+    .slice(avant)
+    .filter((ligne) => !ligne.startsWith('détection : '));
+  assert.deepEqual(lignesEnvoi, [
     `envoi : ${n} rapports, longueurs [${blocs.join(', ')}]`,
     'envoi : terminé',
   ]);
