@@ -176,18 +176,23 @@ function dessinerMatrice(ctx, pixel, cellule, rayon) {
   ctx.fillStyle = COULEUR_BADGE;
   ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
   const moitie = cellule / 2;
+  // Setting a colour costs a parse: set it only when it changes.
+  let couleur = COULEUR_BADGE;
+  const peindre = (c) => {
+    if (c !== couleur) ctx.fillStyle = couleur = c;
+  };
   for (let y = 0; y < L; y++) {
     for (let x = 0; x < W; x++) {
       const cx = x * cellule + moitie;
       const cy = y * cellule + moitie;
       const allume = !!pixel(x, y);
       if (allume) {
-        ctx.fillStyle = COULEUR_HALO;
+        peindre(COULEUR_HALO);
         ctx.beginPath();
         ctx.arc(cx, cy, 1.7 * rayon, 0, 2 * Math.PI);
         ctx.fill();
       }
-      ctx.fillStyle = allume ? COULEUR_LED_ALLUMEE : COULEUR_LED_ETEINTE;
+      peindre(allume ? COULEUR_LED_ALLUMEE : COULEUR_LED_ETEINTE);
       ctx.beginPath();
       ctx.arc(cx, cy, rayon, 0, 2 * Math.PI);
       ctx.fill();
