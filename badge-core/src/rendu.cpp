@@ -1,8 +1,8 @@
 #include "badge/rendu.hpp"
 
-#include <algorithm>
-
 #include <unicode/normalizer2.h>
+
+#include <algorithm>
 
 #include "badge/police.hpp"
 #include "badge/texte.hpp"
@@ -33,8 +33,8 @@ std::size_t chevauchement(const Matrice& m, const Colonnes& glyphe, std::size_t 
         bool passe = true;
         for (std::size_t x = 0; x < largeur && passe; ++x) {
             const long c = fin - n + static_cast<long>(x);
-            const auto voisins = colonne_signee(m, c - 1) | colonne_signee(m, c) |
-                                 colonne_signee(m, c + 1);
+            const auto voisins =
+                colonne_signee(m, c - 1) | colonne_signee(m, c) | colonne_signee(m, c + 1);
             passe = (glyphe[x] & voisins) == 0;
         }
         if (passe) return static_cast<std::size_t>(n);
@@ -91,7 +91,9 @@ bool frontiere_avant(char32_t c) {
     return U_SUCCESS(erreur) && nfc->hasBoundaryBefore(static_cast<UChar32>(c));
 }
 
-bool est_effet_defilant(Effet effet) { return effet == Effet::Gauche || effet == Effet::Droite; }
+bool est_effet_defilant(Effet effet) {
+    return effet == Effet::Gauche || effet == Effet::Droite;
+}
 
 std::vector<std::u32string> decouper_mots(std::string_view texte) {
     std::vector<std::u32string> mots;
@@ -131,13 +133,19 @@ bool essayer(Ligne& ligne, std::u32string_view suite, Police police, bool toujou
         std::array<std::uint16_t, 4> fin{};
         for (std::size_t i = 0; i < fin.size() && i < largeur; ++i)
             fin[i] = ligne.image.colonne(largeur - 1 - i);
-        // Below U+0300 normalisation changes nothing; only "grand" still needs capitals.
-        const bool simple = police != Police::Grand &&
-                            std::ranges::all_of(suite, [](char32_t c) { return c < 0x300; });
-        if (simple)
-            tracer(ligne.image, suite, police);
-        else
+        // Below U+0300 normalisation changes nothing, and ASCII capitals are plain.
+        const bool grand = police == Police::Grand;
+        const char32_t limite = grand ? 0x80 : 0x300;
+        if (!std::ranges::all_of(suite, [&](char32_t c) { return c < limite; })) {
             tracer(ligne.image, preparer_texte(std::u32string(suite), police), police);
+        } else if (grand) {
+            std::u32string capitales(suite);
+            for (char32_t& c : capitales)
+                if (c >= U'a' && c <= U'z') c -= U'a' - U'A';
+            tracer(ligne.image, capitales, police);
+        } else {
+            tracer(ligne.image, suite, police);
+        }
         if (toujours || ligne.image.largeur() <= COLONNES_VISIBLES) {
             ligne.texte += suite;
             return true;
@@ -165,7 +173,9 @@ std::vector<Matrice> remplir_pages(std::string_view texte, Police police) {
     auto fermer = [&] {
         if (!courant.texte.empty()) pages.push_back(std::move(courant.image));
         courant = Ligne{};
+        courant.image.reserver(2 * COLONNES_PAGE);  // a line grows one glyph at a time
     };
+    fermer();
     for (const std::u32string& mot : decouper_mots(texte)) {
         if (essayer(courant, courant.texte.empty() ? mot : U" " + mot, police, false)) continue;
         fermer();
@@ -180,12 +190,13 @@ std::vector<Matrice> remplir_pages(std::string_view texte, Police police) {
     return pages;
 }
 
-Matrice centrer_dans_page(Matrice page) {
+Matrice centrer_dans_page(const Matrice& page) {
     const std::size_t w = page.largeur();
     const std::size_t gauche = w > COLONNES_VISIBLES ? 0 : (COLONNES_VISIBLES - w) / 2;
     const std::size_t droite = w + gauche >= COLONNES_PAGE ? 0 : COLONNES_PAGE - (w + gauche);
-    page.entourer(gauche, droite);
-    return page;
+    Matrice centree(gauche + w + droite);
+    for (std::size_t x = 0; x < w; ++x) centree.remplacer_colonne(gauche + x, page.colonne(x));
+    return centree;
 }
 
 }  // namespace
@@ -200,18 +211,28 @@ Matrice dessiner_message(const Message& message) {
     if (const auto* texte = std::get_if<Texte>(&message.contenu))
         return dessiner_texte(texte->texte, texte->police);
 
+    // A row's width is counted in characters; plain ASCII rows need no decoding.
     const auto& lignes = std::get<Image>(message.contenu).lignes;
     const std::size_t nombre = std::min(lignes.size(), LIGNES);
-    std::vector<std::u32string> rangees;
+    std::array<std::u32string, LIGNES> decodees;
+    std::array<bool, LIGNES> ascii{};
     std::size_t largeur = 0;
     for (std::size_t r = 0; r < nombre; ++r) {
-        rangees.push_back(decoder_utf8(lignes[r]));
-        largeur = std::max(largeur, rangees.back().size());
+        ascii[r] = std::ranges::all_of(lignes[r], [](char c) { return (c & 0x80) == 0; });
+        if (!ascii[r]) decodees[r] = decoder_utf8(lignes[r]);
+        largeur = std::max(largeur, ascii[r] ? lignes[r].size() : decodees[r].size());
     }
     Matrice m(largeur);
-    for (std::size_t r = 0; r < rangees.size(); ++r)
-        for (std::size_t x = 0; x < rangees[r].size(); ++x)
-            if (rangees[r][x] == U'#') m.allumer(x, r);
+    for (std::size_t r = 0; r < nombre; ++r) {
+        const auto bit = static_cast<std::uint16_t>(1u << r);
+        if (ascii[r]) {
+            for (std::size_t x = 0; x < lignes[r].size(); ++x)
+                if (lignes[r][x] == '#') m.allumer_colonne(x, bit);
+        } else {
+            for (std::size_t x = 0; x < decodees[r].size(); ++x)
+                if (decodees[r][x] == U'#') m.allumer_colonne(x, bit);
+        }
+    }
     return m;
 }
 
@@ -221,13 +242,14 @@ Matrice mettre_en_page(const Message& message) {
     if (std::holds_alternative<Image>(message.contenu)) {
         Matrice dessin = dessiner_message(message);
         if (dessin.largeur() >= COLONNES_VISIBLES) return dessin;
-        return centrer_dans_page(std::move(dessin));
+        return centrer_dans_page(dessin);
     }
 
     const auto& texte = std::get<Texte>(message.contenu);
     Matrice resultat;
-    for (Matrice& page : remplir_pages(texte.texte, texte.police))
-        resultat.ajouter_a_droite(centrer_dans_page(std::move(page)));
+    const std::vector<Matrice> pages = remplir_pages(texte.texte, texte.police);
+    resultat.reserver(pages.size() * COLONNES_PAGE);
+    for (const Matrice& page : pages) resultat.ajouter_a_droite(centrer_dans_page(page));
     return resultat;
 }
 
@@ -243,7 +265,8 @@ std::array<std::string, LIGNES> vers_lignes(const Matrice& m) {
     std::array<std::string, LIGNES> lignes;
     for (std::size_t r = 0; r < LIGNES; ++r) {
         lignes[r].reserve(m.largeur());
-        for (std::size_t x = 0; x < m.largeur(); ++x) lignes[r].push_back(m.allume(x, r) ? '#' : '.');
+        for (std::size_t x = 0; x < m.largeur(); ++x)
+            lignes[r].push_back(m.allume(x, r) ? '#' : '.');
     }
     return lignes;
 }

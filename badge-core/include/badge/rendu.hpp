@@ -20,7 +20,7 @@ inline constexpr std::size_t COLONNES_PAGE = 48;
 
 // A monochrome picture exactly 11 rows high. Pixels outside it read as unlit.
 class Matrice {
-public:
+  public:
     Matrice() = default;
     explicit Matrice(std::size_t largeur) : colonnes_(largeur, 0) {}
 
@@ -46,6 +46,7 @@ public:
     void tronquer(std::size_t largeur) {
         if (largeur < colonnes_.size()) colonnes_.resize(largeur);
     }
+    void reserver(std::size_t largeur) { colonnes_.reserve(largeur); }
     // Appends one column given as 11 bits.
     void ajouter_colonne(std::uint16_t bits) { colonnes_.push_back(std::uint16_t(bits & 0x7FFu)); }
     void elargir(std::size_t colonnes) { colonnes_.resize(colonnes_.size() + colonnes); }
@@ -58,7 +59,7 @@ public:
     }
     bool operator==(const Matrice&) const = default;
 
-private:
+  private:
     std::vector<std::uint16_t> colonnes_;  // column by column: a picture grows to the right
 };
 
