@@ -1,7 +1,7 @@
 // The badge through the real application: badge state as the badge is plugged and
 // unplugged, and a real send, with the stand-in hidapi library in front of the real one.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -19,12 +19,7 @@ function scenario(...lignes) {
   return [`journal ${journalUsb}`, ...lignes, ''].join('\n');
 }
 
-// Plugs or unplugs: the stand-in reads its scenario again at each search.
-function changerScenario(...lignes) {
-  const fichier = path.join(appli.dossier, 'scenario.txt');
-  writeFileSync(`${fichier}.tmp`, scenario(...lignes));
-  renameSync(`${fichier}.tmp`, fichier);
-}
+const changerScenario = (...lignes) => appli.changerScenario(scenario(...lignes));
 
 function trouver(dossier, nom) {
   for (const entree of readdirSync(dossier, { withFileTypes: true })) {

@@ -2,7 +2,7 @@
 // the real one: start-up from the session, memory gauge, badge indicator, sending (real,
 // failed, debug), named programmes, files, help and About, and names holding HTML.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
@@ -31,12 +31,7 @@ function scenario(...lignes) {
   return [`journal ${journalUsb}`, ...lignes, ''].join('\n');
 }
 
-// Plugs or unplugs: the stand-in reads its scenario again at each search.
-function changerScenario(...lignes) {
-  const fichier = path.join(appli.dossier, 'scenario.txt');
-  writeFileSync(`${fichier}.tmp`, scenario(...lignes));
-  renameSync(`${fichier}.tmp`, fichier);
-}
+const changerScenario = (...lignes) => appli.changerScenario(scenario(...lignes));
 
 function ecrituresUsb() {
   if (!existsSync(journalUsb)) return 0;

@@ -4,7 +4,7 @@
 // it started, by process id, even when a test fails.
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { createWriteStream, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { createWriteStream, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -225,6 +225,13 @@ export async function demarrer({
       affichage,
       mesures,
       dossierEcran: xvfb ? path.join(dossier, 'ecran') : null,
+      // Plugs or unplugs the played badge: the stand-in reads its scenario again at each
+      // search, so the file is replaced whole (written aside, then renamed over it).
+      changerScenario(texte) {
+        const fichier = path.join(dossier, 'scenario.txt');
+        writeFileSync(`${fichier}.tmp`, texte);
+        renameSync(`${fichier}.tmp`, fichier);
+      },
       // Ends the application (SIGTERM closes its window), then Xvfb; removes the folder.
       // Gives the application's exit { code, signal }.
       async arreter() {
