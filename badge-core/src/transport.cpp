@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "badge/texte.hpp"
+
 namespace badge {
 namespace {
 
@@ -104,28 +106,12 @@ std::expected<Reponse, PanneFilUsb> soumettre(std::move_only_function<Reponse()>
 
 // --- hidapi, on the worker only ---
 
+// hidapi's texts are wide strings: UTF-32 on the systems this runs on.
 std::string utf8(const wchar_t* texte) {
-    std::string resultat;
-    if (texte == nullptr) return resultat;
-    for (; *texte != L'\0'; ++texte) {
-        const auto point = static_cast<char32_t>(*texte);
-        if (point < 0x80) {
-            resultat.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            resultat.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            resultat.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            resultat.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            resultat.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            resultat.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            resultat.push_back(static_cast<char>(0xF0 | ((point >> 18) & 0x07)));
-            resultat.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            resultat.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            resultat.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
-    return resultat;
+    if (texte == nullptr) return {};
+    std::u32string points;
+    for (; *texte != L'\0'; ++texte) points.push_back(static_cast<char32_t>(*texte));
+    return encoder_utf8(points);
 }
 
 // hidapi's last error that belongs to no device, or `repli` when it gives no text
