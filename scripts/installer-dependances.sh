@@ -22,7 +22,7 @@ if [ ${#manquants[@]} -gt 0 ]; then
   echo "Installation : ${manquants[*]}"
   sudo_="" ; [ "$(id -u)" -eq 0 ] || sudo_="sudo"
   $sudo_ apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq --no-install-recommends "${manquants[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq "${manquants[@]}"
 fi
 
 # End-to-end test driver (puppeteer-core, from the committed lock file).
