@@ -3,6 +3,7 @@
 #include <unicode/normalizer2.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "badge/police.hpp"
 #include "badge/texte.hpp"
@@ -190,13 +191,14 @@ std::vector<Matrice> remplir_pages(std::string_view texte, Police police) {
     return pages;
 }
 
-Matrice centrer_dans_page(const Matrice& page) {
+// Appends the page centred in the visible columns of a 48-column page.
+void ajouter_centree(Matrice& resultat, const Matrice& page) {
     const std::size_t w = page.largeur();
     const std::size_t gauche = w > COLONNES_VISIBLES ? 0 : (COLONNES_VISIBLES - w) / 2;
     const std::size_t droite = w + gauche >= COLONNES_PAGE ? 0 : COLONNES_PAGE - (w + gauche);
-    Matrice centree(gauche + w + droite);
-    for (std::size_t x = 0; x < w; ++x) centree.remplacer_colonne(gauche + x, page.colonne(x));
-    return centree;
+    resultat.elargir(gauche);
+    resultat.ajouter_a_droite(page);
+    resultat.elargir(droite);
 }
 
 }  // namespace
@@ -242,14 +244,16 @@ Matrice mettre_en_page(const Message& message) {
     if (std::holds_alternative<Image>(message.contenu)) {
         Matrice dessin = dessiner_message(message);
         if (dessin.largeur() >= COLONNES_VISIBLES) return dessin;
-        return centrer_dans_page(dessin);
+        Matrice page;
+        ajouter_centree(page, dessin);
+        return page;
     }
 
     const auto& texte = std::get<Texte>(message.contenu);
     Matrice resultat;
     const std::vector<Matrice> pages = remplir_pages(texte.texte, texte.police);
     resultat.reserver(pages.size() * COLONNES_PAGE);
-    for (const Matrice& page : pages) resultat.ajouter_a_droite(centrer_dans_page(page));
+    for (const Matrice& page : pages) ajouter_centree(resultat, page);
     return resultat;
 }
 
@@ -286,10 +290,9 @@ std::vector<std::uint8_t> blocs_message(const Message& message) {
     const std::size_t blocs = (page.largeur() + 7) / 8;
     std::vector<std::uint8_t> octets(blocs * LIGNES, 0);
     for (std::size_t x = 0; x < page.largeur(); ++x) {
-        const std::uint16_t colonne = page.colonne(x);
-        if (colonne == 0) continue;
-        for (std::size_t r = 0; r < LIGNES; ++r)
-            if (colonne >> r & 1u) octets[x / 8 * LIGNES + r] |= std::uint8_t(0x80u >> (x % 8));
+        const auto bit = static_cast<std::uint8_t>(0x80u >> (x % 8));
+        for (unsigned colonne = page.colonne(x); colonne != 0; colonne &= colonne - 1)
+            octets[x / 8 * LIGNES + static_cast<std::size_t>(std::countr_zero(colonne))] |= bit;
     }
     return octets;
 }
