@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 #include "badge/police.hpp"
 #include "badge/texte.hpp"
@@ -66,8 +67,10 @@ const GlypheTrace& glyphe_trace(Police police, char32_t c) {
     return entree.glyphe;
 }
 
-// Draws an already prepared text at the end of the picture, glyph after glyph.
-void tracer(Matrice& m, std::u32string_view prepare, Police police) {
+// Draws an already prepared text at the end of the picture, glyph after glyph; stops
+// once the picture is wider than `limite` (a line only grows, so it stays too wide).
+void tracer(Matrice& m, std::u32string_view prepare, Police police,
+            std::size_t limite = std::numeric_limits<std::size_t>::max()) {
     for (char32_t c : prepare) {
         const GlypheTrace& g = glyphe_trace(police, c);
         const std::size_t fin = m.largeur();
@@ -80,6 +83,7 @@ void tracer(Matrice& m, std::u32string_view prepare, Police police) {
             else
                 m.ajouter_colonne(g.colonnes[x]);
         }
+        if (m.largeur() > limite) return;
     }
 }
 
@@ -134,18 +138,21 @@ bool essayer(Ligne& ligne, std::u32string_view suite, Police police, bool toujou
         std::array<std::uint16_t, 4> fin{};
         for (std::size_t i = 0; i < fin.size() && i < largeur; ++i)
             fin[i] = ligne.image.colonne(largeur - 1 - i);
+        // A refused suite need not be drawn past the visible columns.
+        const std::size_t limite =
+            toujours ? std::numeric_limits<std::size_t>::max() : COLONNES_VISIBLES;
         // Below U+0300 normalisation changes nothing, and ASCII capitals are plain.
         const bool grand = police == Police::Grand;
-        const char32_t limite = grand ? 0x80 : 0x300;
-        if (!std::ranges::all_of(suite, [&](char32_t c) { return c < limite; })) {
-            tracer(ligne.image, preparer_texte(std::u32string(suite), police), police);
+        const char32_t simple = grand ? 0x80 : 0x300;
+        if (!std::ranges::all_of(suite, [&](char32_t c) { return c < simple; })) {
+            tracer(ligne.image, preparer_texte(std::u32string(suite), police), police, limite);
         } else if (grand) {
             std::u32string capitales(suite);
             for (char32_t& c : capitales)
                 if (c >= U'a' && c <= U'z') c -= U'a' - U'A';
-            tracer(ligne.image, capitales, police);
+            tracer(ligne.image, capitales, police, limite);
         } else {
-            tracer(ligne.image, suite, police);
+            tracer(ligne.image, suite, police, limite);
         }
         if (toujours || ligne.image.largeur() <= COLONNES_VISIBLES) {
             ligne.texte += suite;
