@@ -304,6 +304,19 @@ std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote& hote,
     return badge::Json(nullptr);
 }
 
+badge::Json fichier_programme(const Hote& hote, std::string_view nom) {
+    std::string fichier = nom_de_fichier(nom);
+    bool existe = false;
+    const auto racine = hote.dossier_itinerant();
+    if (racine && !racine->empty() && fichier != SESSION) {
+        // Any entry the listing would show counts, a dangling link or a folder included.
+        const fs::path chemin = *racine / "programmes" / chemin_utf8(fichier + ".json");
+        std::error_code erreur;
+        existe = fs::exists(fs::symlink_status(chemin, erreur));
+    }
+    return {{"fichier", std::move(fichier)}, {"existe", existe}};
+}
+
 std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
                                                           const badge::Programme& programme) {
     const auto dossier = dossier_programmes(hote);
@@ -361,6 +374,9 @@ void ajouter_commandes_stockage(TableCommandes& table) {
             });
     ajouter(table, "supprimer_programme", {Argument::Nom}, [](const Arguments& a, Contexte& c) {
         return en_resultat(supprimer_programme(c.hote, a.nom));
+    });
+    ajouter(table, "fichier_programme", {Argument::Nom}, [](const Arguments& a, Contexte& c) {
+        return Resultat(fichier_programme(c.hote, a.nom));
     });
     ajouter(table, "sauver_session", {Argument::Programme}, [](const Arguments& a, Contexte& c) {
         if (!a.programme) return Resultat(unexpected(std::string(SANS_PROGRAMME)));

@@ -61,7 +61,7 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 64 * 1024 * 1024;
 // The lower-case form used to sort names (full Unicode mapping, root locale).
 [[nodiscard]] std::string minuscules(std::string_view);
 
-// The eight storage commands, as the command table runs them.
+// The storage commands, as the command table runs them.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote&);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> charger_programme(const Hote&,
                                                                            std::string_view nom);
@@ -69,6 +69,11 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 64 * 1024 * 1024;
     const Hote&, const badge::Programme&);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote&,
                                                                              std::string_view nom);
+// {"fichier": the file name (without ".json") the programme name maps to, "existe": whether
+// a programme is stored under it}: what a save under that name would replace. Never
+// fails and never creates anything; without a readable folder nothing exists. The
+// session file is not a programme.
+[[nodiscard]] badge::Json fichier_programme(const Hote&, std::string_view nom);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> sauver_session(const Hote&,
                                                                         const badge::Programme&);
 // Never fails: null when there is no readable session.
@@ -79,8 +84,8 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 64 * 1024 * 1024;
     const std::filesystem::path&, const badge::Programme&);
 
 // Registers lister_programmes, charger_programme, enregistrer_programme,
-// supprimer_programme, sauver_session, charger_session, importer_fichier and
-// exporter_fichier, all run immediately on the calling thread.
+// supprimer_programme, fichier_programme, sauver_session, charger_session,
+// importer_fichier and exporter_fichier, all run immediately on the calling thread.
 void ajouter_commandes_stockage(TableCommandes&);
 
 }  // namespace appli

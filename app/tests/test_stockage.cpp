@@ -81,8 +81,8 @@ class Stockage : public ::testing::Test {
     void creer_dossier() { fs::create_directories(dossier()); }
 
     essai::HoteEssai hote_;
-    std::atomic<bool> envoi_{false};
-    Contexte contexte_{hote_, envoi_};
+    SuiviBadge badge_;
+    Contexte contexte_{hote_, badge_};
     TableCommandes table_;
 };
 
@@ -194,6 +194,42 @@ TEST_F(Stockage, SupprimerEnleveLeFichierEtRefuseUnNomAbsent) {
     EXPECT_FALSE(fs::exists(dossier() / "a_b.json"));
     EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), echec("Suppression impossible."));
     EXPECT_EQ(charger("absent"), echec(ILLISIBLE));
+}
+
+// ---------------------------------------------------------------- the stored name of a name
+
+TEST_F(Stockage, FichierProgrammeDonneLeNomStockeSansRienCreer) {
+    const CasNom cas[] = {
+        {"espaces autour rognés", "  Été / Hiver  ", "Été _ Hiver"},
+        {"fraction", "½ litre", "½ litre"},
+        {"émoji", "ok 🙂", "ok _"},
+        {"vide", "", "Sans nom"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(lancer("fichier_programme", {{"nom", c.nom}}),
+                  Json({{"fichier", c.attendu}, {"existe", false}}))
+            << c.cas;
+    }
+    EXPECT_FALSE(fs::exists(dossier()));
+}
+
+TEST_F(Stockage, FichierProgrammeExisteQuandUnProgrammeEstStockeSousCeNom) {
+    ASSERT_EQ(enregistrer(programme("Fête!", {texte("un")})), Json("Fête_"));
+    ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(programme("s", {}))}}),
+              Json(nullptr));
+    const auto fichier = [&](std::string_view nom) {
+        return lancer("fichier_programme", {{"nom", nom}});
+    };
+    // Another name with the same stored name would replace it.
+    EXPECT_EQ(fichier("Fête?"), Json({{"fichier", "Fête_"}, {"existe", true}}));
+    EXPECT_EQ(fichier("Fête"), Json({{"fichier", "Fête"}, {"existe", false}}));
+    // The session file is not a programme, as in the listing.
+    EXPECT_EQ(fichier("_session"), Json({{"fichier", "_session"}, {"existe", false}}));
+
+    fs::remove(dossier() / u8("Fête_.json"));
+    EXPECT_EQ(fichier("Fête?"), Json({{"fichier", "Fête_"}, {"existe", false}}));
+    hote_.sans_dossiers();
+    EXPECT_EQ(fichier("Fête?"), Json({{"fichier", "Fête_"}, {"existe", false}}));
 }
 
 // ---------------------------------------------------------------- listing
@@ -465,9 +501,9 @@ TEST_F(Stockage, UnFichierALaPlaceDuDossier) {
 }
 
 TEST_F(Stockage, ToutesLesCommandesSontImmediates) {
-    for (const char* nom :
-         {"lister_programmes", "charger_programme", "enregistrer_programme", "supprimer_programme",
-          "sauver_session", "charger_session", "importer_fichier", "exporter_fichier"}) {
+    for (const char* nom : {"lister_programmes", "charger_programme", "enregistrer_programme",
+                            "supprimer_programme", "fichier_programme", "sauver_session",
+                            "charger_session", "importer_fichier", "exporter_fichier"}) {
         const Commande* commande = table_.trouver(nom);
         ASSERT_NE(commande, nullptr) << nom;
         EXPECT_EQ(commande->execution, Execution::Immediate) << nom;
