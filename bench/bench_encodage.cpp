@@ -8,16 +8,16 @@
 
 namespace {
 
-std::vector<badge::Message> programme_plein() {
-    std::vector<badge::Message> messages;
-    for (int i = 0; i < 8; ++i) {
+badge::Emplacements programme_plein() {
+    badge::Emplacements messages;
+    for (std::size_t i = 0; i < badge::EMPLACEMENTS; ++i) {
         badge::Image dessin;
         for (int r = 0; r < 11; ++r) {
             std::string ligne;
-            for (int x = 0; x < 64; ++x) ligne += (x + r + i) % 3 == 0 ? '#' : '.';
+            for (int x = 0; x < 64; ++x) ligne += (x + r + static_cast<int>(i)) % 3 == 0 ? '#' : '.';
             dessin.lignes.push_back(ligne);
         }
-        messages.push_back(badge::Message{.contenu = dessin, .vitesse = 5});
+        messages[i] = badge::Message{.contenu = dessin, .vitesse = 5};
     }
     return messages;
 }

@@ -18,8 +18,7 @@ namespace {
 badge::Encodage un_bloc() {
     badge::Programme programme;
     programme.messages.push_back(badge::Message{badge::Image{{"########"}}});
-    badge::normaliser(programme);
-    return *badge::encoder(programme.messages);
+    return *badge::encoder(badge::emplacements(programme));
 }
 
 void envoi_de_14_rapports(benchmark::State& etat) {

@@ -12,9 +12,8 @@ Resultat rendre(const Arguments& arguments, Contexte&) {
 }
 
 Resultat capacite(const Arguments& arguments, Contexte&) {
-    badge::Programme programme = *arguments.programme;
-    badge::normaliser(programme);
-    const badge::Capacite capacite = badge::compter_blocs(programme.messages);
+    const badge::Capacite capacite =
+        badge::compter_blocs(badge::emplacements(*arguments.programme));
     Json blocs = Json::array();
     for (const unsigned nombre : capacite.blocs) blocs.push_back(nombre);
     Json reponse = Json::object();
@@ -25,9 +24,7 @@ Resultat capacite(const Arguments& arguments, Contexte&) {
 }
 
 Resultat rapports_debug(const Arguments& arguments, Contexte&) {
-    badge::Programme programme = *arguments.programme;
-    badge::normaliser(programme);
-    const auto encodage = badge::encoder(programme.messages);
+    const auto encodage = badge::encoder(badge::emplacements(*arguments.programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
     return Json(badge::texte_rapports(encodage->rapports));
 }

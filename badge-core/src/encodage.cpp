@@ -1,8 +1,6 @@
 #include "badge/encodage.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "badge/rendu.hpp"
@@ -18,15 +16,7 @@ constexpr std::size_t TAILLE_PAQUET = 256;
 // Eleven display rows, then a twelfth row of zeros that the badge expects.
 constexpr std::size_t RANGEES_DONNEES = LIGNES + 1;
 
-void exiger_huit(std::size_t nombre) {
-    if (nombre != EMPLACEMENTS) {
-        std::fputs("8 emplacements attendus\n", stderr);
-        std::abort();
-    }
-}
-
-OctetsEmplacements octets_des_messages(std::span<const Message> messages) {
-    exiger_huit(messages.size());
+OctetsEmplacements octets_des_messages(const Emplacements& messages) {
     OctetsEmplacements octets;
     for (std::size_t i = 0; i < EMPLACEMENTS; ++i) octets[i] = blocs_message(messages[i]);
     return octets;
@@ -49,7 +39,7 @@ Rapport premier_rapport() {
     return rapport;
 }
 
-Rapport deuxieme_rapport(std::span<const Message> messages, const Capacite& capacite) {
+Rapport deuxieme_rapport(const Emplacements& messages, const Capacite& capacite) {
     Rapport rapport{};
     unsigned debut = 0;
     for (std::size_t i = 0; i < EMPLACEMENTS; ++i) {
@@ -85,17 +75,16 @@ std::uint8_t octet_mode(const Message& message) {
                                      (std::to_underlying(message.effet) & 0x07u));
 }
 
-Capacite compter_blocs(std::span<const Message> messages) {
+Capacite compter_blocs(const Emplacements& messages) {
     return compter(octets_des_messages(messages));
 }
 
-std::expected<Encodage, ErreurEncodage> encoder(std::span<const Message> messages) {
+std::expected<Encodage, ErreurEncodage> encoder(const Emplacements& messages) {
     return encoder_octets(messages, octets_des_messages(messages));
 }
 
-std::expected<Encodage, ErreurEncodage> encoder_octets(std::span<const Message> messages,
+std::expected<Encodage, ErreurEncodage> encoder_octets(const Emplacements& messages,
                                                        const OctetsEmplacements& octets) {
-    exiger_huit(messages.size());
     const Capacite capacite = compter(octets);
     const unsigned total = capacite.total;
     if (total == 0) return std::unexpected(ErreurEncodage{.genre = ErreurEncodage::Genre::Vide});

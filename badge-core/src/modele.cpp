@@ -1,5 +1,6 @@
 #include "badge/modele.hpp"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -15,8 +16,6 @@ constexpr std::array<std::string_view, NOMBRE_POLICES> NOMS_POLICES = {
 
 // A programme file is a few levels deep; far deeper input would only exhaust the stack
 // of the recursive copy and writing of a JSON value.
-constexpr std::size_t EMPLACEMENTS_PROGRAMME = 8;
-
 constexpr std::size_t PROFONDEUR_MAX = 100;
 
 using Resultat = std::unexpected<ErreurLecture>;
@@ -292,12 +291,26 @@ std::string ecrire_fichier(const Programme& programme) {
     return vers_json(programme).dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+void ramener_vitesse(Message& message) {
+    if (message.vitesse < 1) message.vitesse = 1;
+    if (message.vitesse > 8) message.vitesse = 8;
+}
+
+}  // namespace
+
 void normaliser(Programme& programme) {
-    programme.messages.resize(EMPLACEMENTS_PROGRAMME);
-    for (auto& message : programme.messages) {
-        if (message.vitesse < 1) message.vitesse = 1;
-        if (message.vitesse > 8) message.vitesse = 8;
-    }
+    programme.messages.resize(EMPLACEMENTS);
+    for (auto& message : programme.messages) ramener_vitesse(message);
+}
+
+Emplacements emplacements(const Programme& programme) {
+    Emplacements huit;
+    const std::size_t n = std::min(programme.messages.size(), EMPLACEMENTS);
+    std::copy_n(programme.messages.begin(), n, huit.begin());
+    for (auto& message : huit) ramener_vitesse(message);
+    return huit;
 }
 
 }  // namespace badge

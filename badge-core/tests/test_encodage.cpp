@@ -11,7 +11,7 @@
 namespace badge {
 namespace {
 
-using Messages = std::vector<Message>;
+using Messages = Emplacements;
 
 // A distinct byte for each slot, block and row, so that a misplaced byte shows.
 std::uint8_t octet_attendu(std::size_t emplacement, std::size_t bloc, std::size_t r) {
@@ -36,7 +36,7 @@ Message dessin(std::size_t emplacement, std::size_t blocs) {
 
 Messages dessins(const std::array<unsigned, 8>& blocs) {
     Messages messages;
-    for (std::size_t i = 0; i < 8; ++i) messages.push_back(dessin(i, blocs[i]));
+    for (std::size_t i = 0; i < 8; ++i) messages[i] = dessin(i, blocs[i]);
     return messages;
 }
 
@@ -132,7 +132,7 @@ TEST(Encodage, FluxDeDonneesReconstruitDepuisLesRapports) {
 }
 
 TEST(Encodage, ExempleDeReference) {
-    Messages messages(8);
+    Messages messages;
     messages[0] = Message{.effet = Effet::Gauche, .vitesse = 4};
     messages[1] = Message{.effet = Effet::Fixe, .vitesse = 1};
     messages[2] =
@@ -183,7 +183,7 @@ TEST(Encodage, TropLongAuDelaDe64Blocs) {
     EXPECT_EQ(resultat.error().max, 64u);
 
     // One slot alone beyond what a byte counts.
-    Messages messages(8);
+    Messages messages;
     messages[3] = dessin(3, 300);
     const auto long_ = encoder(messages);
     ASSERT_FALSE(long_.has_value());
@@ -204,11 +204,11 @@ TEST(Encodage, VideQuandRienNEstAEnvoyer) {
         m.effet = static_cast<Effet>(i);
         m.vitesse = static_cast<std::uint8_t>(i * 30);
         m.bordure = i % 2 == 0;
-        inactifs.push_back(m);
+        inactifs[i] = m;
         Message v{.effet = static_cast<Effet>(7 - i), .vitesse = 8, .clignotement = true};
         if (i % 2 == 0) v.contenu = Image{.lignes = {"....", ". x", ""}};
         if (i == 7) v.contenu = Image{};
-        vides.push_back(v);
+        vides[i] = v;
     }
     for (const auto& c : {Cas{"tous inactifs", inactifs}, Cas{"tous vides", vides}}) {
         const auto resultat = encoder(c.messages);
@@ -263,7 +263,7 @@ TEST(Encodage, OctetDeMode) {
         EXPECT_EQ(octet_mode(c.message), c.attendu) << c.nom;
     }
     // The same bytes reach report 2, for slots with nothing to send as well.
-    for (std::size_t i = 0; i < 8; ++i) messages.push_back(cas[i].message);
+    for (std::size_t i = 0; i < 8; ++i) messages[i] = cas[i].message;
     messages[5].contenu = dessin(5, 1).contenu;
     const auto resultat = encoder(messages);
     ASSERT_TRUE(resultat.has_value());
@@ -293,7 +293,7 @@ TEST(Capacite, ComptesSansLimiteEtCommeLEncodeur) {
 }
 
 TEST(Capacite, BlocsVenantDuRendu) {
-    Messages messages(8);
+    Messages messages;
     // A paged drawing narrower than the screen is centred on one 48-column page.
     messages[0] = Message{.contenu = Image{.lignes = {"..#"}}, .effet = Effet::Fixe};
     messages[1] = Message{.contenu = Texte{.texte = "Bonjour"}};
@@ -330,15 +330,6 @@ TEST(TexteRapports, TitresEtLignes) {
     ASSERT_GE(texte.size(), fin.size());
     EXPECT_EQ(texte.substr(texte.size() - fin.size()), fin);
     EXPECT_EQ(texte_rapports({}), "");
-}
-
-TEST(EncodageMort, HuitEmplacementsExiges) {
-    const Messages sept(7);
-    const Messages neuf(9);
-    EXPECT_DEATH((void)encoder(sept), "8 emplacements attendus");
-    EXPECT_DEATH((void)encoder(neuf), "8 emplacements attendus");
-    EXPECT_DEATH((void)compter_blocs(sept), "8 emplacements attendus");
-    EXPECT_DEATH((void)encoder_octets(sept, OctetsEmplacements{}), "8 emplacements attendus");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -409,6 +410,24 @@ TEST(Normaliser, ProgrammeLuAvecTableauVide) {
     EXPECT_TRUE(p.messages.empty());
     normaliser(p);
     EXPECT_EQ(p.messages, std::vector<Message>(8));
+}
+
+// The slots the badge receives are exactly the messages normaliser keeps, and the
+// programme itself is left as it was.
+TEST(Emplacements, LesHuitMessagesDeNormaliser) {
+    for (const std::size_t avant : {0u, 3u, 8u, 9u}) {
+        Programme p{.nom = "e"};
+        for (std::size_t i = 0; i < avant; ++i) {
+            p.messages.push_back(Message{.contenu = Texte{.texte = std::to_string(i)},
+                                         .vitesse = static_cast<std::uint8_t>(i * 40)});
+        }
+        const Programme original = p;
+        const Emplacements huit = emplacements(p);
+        EXPECT_EQ(p, original) << avant;
+        normaliser(p);
+        EXPECT_TRUE(std::equal(huit.begin(), huit.end(), p.messages.begin(), p.messages.end()))
+            << avant;
+    }
 }
 
 }  // namespace

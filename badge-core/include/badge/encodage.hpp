@@ -15,7 +15,6 @@ namespace badge {
 
 inline constexpr unsigned CAPACITE_BLOCS = 64;
 inline constexpr std::size_t OCTETS_RAPPORT = 64;
-inline constexpr std::size_t EMPLACEMENTS = 8;
 
 using Rapport = std::array<std::uint8_t, OCTETS_RAPPORT>;
 
@@ -43,18 +42,16 @@ struct Capacite {
 // The badge's mode byte: border bit 7, speed-1 in bits 6..4, blinking bit 3, effect 2..0.
 [[nodiscard]] std::uint8_t octet_mode(const Message&);
 
-// Requires exactly eight messages (normaliser guarantees it); any other count is a
-// programming error that aborts with "8 emplacements attendus".
-[[nodiscard]] std::expected<Encodage, ErreurEncodage> encoder(std::span<const Message> messages);
+// The slots are taken as they are: speeds outside 1..8 count as the nearest one.
+[[nodiscard]] std::expected<Encodage, ErreurEncodage> encoder(const Emplacements& messages);
 
 // The same from the badge bytes of each slot already computed (blocs_message: 11 bytes
-// per block); the messages give only the mode bytes. Requires exactly eight of both.
+// per block); the messages give only the mode bytes.
 using OctetsEmplacements = std::array<std::vector<std::uint8_t>, EMPLACEMENTS>;
 [[nodiscard]] std::expected<Encodage, ErreurEncodage> encoder_octets(
-    std::span<const Message> messages, const OctetsEmplacements& octets);
+    const Emplacements& messages, const OctetsEmplacements& octets);
 
-// Requires exactly eight messages, as encoder.
-[[nodiscard]] Capacite compter_blocs(std::span<const Message> messages);
+[[nodiscard]] Capacite compter_blocs(const Emplacements& messages);
 
 // "Rapport  1 :" then four lines of 16 bytes in upper-case hexadecimal, for each report.
 [[nodiscard]] std::string texte_rapports(std::span<const Rapport> rapports);

@@ -8,6 +8,8 @@
 // Writing always gives every member, in a fixed order, UTF-8 unescaped.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -55,6 +57,10 @@ struct Message {
     bool operator==(const Message&) const = default;
 };
 
+// The badge holds eight messages, one per slot.
+inline constexpr std::size_t EMPLACEMENTS = 8;
+using Emplacements = std::array<Message, EMPLACEMENTS>;
+
 struct Programme {
     std::string nom{};
     std::vector<Message> messages{};
@@ -89,5 +95,9 @@ struct ErreurLecture {
 
 // Exactly eight messages (extra ones dropped, default ones appended) with speeds 1..8.
 void normaliser(Programme&);
+
+// The eight slots of a programme as normaliser makes them: what is rendered, counted and
+// sent to the badge.
+[[nodiscard]] Emplacements emplacements(const Programme&);
 
 }  // namespace badge
