@@ -51,7 +51,7 @@ Fenetre::~Fenetre() {
 }
 
 std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
-    const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours,
+    const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
     QThreadPool& taches) {
     for (const char* fichier :
          {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
@@ -89,7 +89,7 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
 
     auto* canal = new QWebChannel(fenetre->page_);
     canal->registerObject("pont",
-                          new Pont(table, hote, envoi_en_cours, taches, fenetre.get(), canal));
+                          new Pont(table, hote, badge, taches, fenetre.get(), canal));
     fenetre->page_->setWebChannel(canal, QWebEngineScript::MainWorld);
 
     fenetre->vue_ = new QWebEngineView(fenetre.get());

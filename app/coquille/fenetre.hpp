@@ -5,7 +5,6 @@
 #include <QString>
 #include <QThreadPool>
 #include <QWidget>
-#include <atomic>
 #include <expected>
 #include <memory>
 
@@ -26,7 +25,7 @@ class Fenetre : public QWidget {
     // Fails (with a text for developers) when the embedded page or Qt's channel script
     // is missing from the resources.
     [[nodiscard]] static std::expected<std::unique_ptr<Fenetre>, QString> construire(
-        const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours,
+        const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
         QThreadPool& taches);
     ~Fenetre() override;
 

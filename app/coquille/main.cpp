@@ -1,4 +1,4 @@
-// Start-up: the shell, the shared send state, the command table, the window; then the
+// Start-up: the shell, the shared badge state, the command table, the window; then the
 // event loop until the window is closed. A failure to build the window ends with status 1.
 #include <unistd.h>
 
@@ -7,7 +7,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,7 +49,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationDisplayName(appli::NOM_PRODUIT);
     QGuiApplication::setWindowIcon(QIcon(":/ui/icone.png"));
 
-    std::atomic<bool> envoi_en_cours{false};
+    appli::SuiviBadge badge;
     const appli::TableCommandes table = appli::table_commandes();
     appli::HoteQt hote;
     // Destroyed before the handle and the table: waits for the tasks. Its tasks mostly
@@ -58,7 +57,7 @@ int main(int argc, char* argv[]) {
     QThreadPool taches;
     taches.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 
-    auto fenetre = appli::Fenetre::construire(table, hote, envoi_en_cours, taches);
+    auto fenetre = appli::Fenetre::construire(table, hote, badge, taches);
     if (!fenetre) {
         std::fprintf(stderr, "Impossible de construire la fenêtre : %s\n",
                      qPrintable(fenetre.error()));

@@ -12,9 +12,9 @@ constexpr const char* FILTRE = "Programme Lumivane LED Badge (*.json)";
 
 // Runs one command on the calling thread and hands its outcome to the handle, which
 // brings it to the interface thread.
-void executer(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours, int id,
+void executer(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, int id,
               const std::string& nom, const badge::Json& arguments) {
-    Contexte contexte{hote, envoi_en_cours};
+    Contexte contexte{hote, badge};
     const Resultat resultat = table.executer(nom, arguments, contexte);
     if (resultat)
         hote.repondre(id, true, texte_json(*resultat));
@@ -24,12 +24,12 @@ void executer(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envo
 
 }  // namespace
 
-Pont::Pont(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours,
+Pont::Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
            QThreadPool& taches, QWidget* fenetre, QObject* parent)
     : QObject(parent),
       table_(table),
       hote_(hote),
-      envoi_en_cours_(envoi_en_cours),
+      badge_(badge),
       taches_(taches),
       fenetre_(fenetre) {
     // Queued when emitted from a task or the USB worker; the connections end with the bridge.
@@ -44,13 +44,13 @@ void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
 
     const Commande* trouvee = table_.trouver(nom);
     if (trouvee != nullptr && trouvee->execution == Execution::Tache) {
-        (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &envoi = envoi_en_cours_,
-                                           id, nom, valeurs = std::move(valeurs)] {
-            executer(table, hote, envoi, id, nom, valeurs);
+        (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &badge = badge_, id, nom,
+                                           valeurs = std::move(valeurs)] {
+            executer(table, hote, badge, id, nom, valeurs);
         });
         return;
     }
-    executer(table_, hote_, envoi_en_cours_, id, nom, valeurs);
+    executer(table_, hote_, badge_, id, nom, valeurs);
 }
 
 void Pont::choisirFichierAOuvrir(int id) {

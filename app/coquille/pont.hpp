@@ -7,7 +7,6 @@
 #include <QString>
 #include <QThreadPool>
 #include <QWidget>
-#include <atomic>
 
 #include "commandes.hpp"
 #include "hote_qt.hpp"
@@ -18,7 +17,7 @@ class Pont : public QObject {
     Q_OBJECT
   public:
     // The table, the handle, the state and the pool outlive the bridge.
-    Pont(const TableCommandes& table, HoteQt& hote, std::atomic<bool>& envoi_en_cours,
+    Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
          QThreadPool& taches, QWidget* fenetre, QObject* parent = nullptr);
 
     Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
@@ -35,7 +34,7 @@ class Pont : public QObject {
 
     const TableCommandes& table_;
     HoteQt& hote_;
-    std::atomic<bool>& envoi_en_cours_;
+    SuiviBadge& badge_;
     QThreadPool& taches_;
     QWidget* fenetre_;
 };

@@ -3,7 +3,6 @@
 // chooses the thread (immediate commands on the interface thread, tasks on a pool).
 #pragma once
 
-#include <atomic>
 #include <expected>
 #include <functional>
 #include <map>
@@ -14,6 +13,7 @@
 
 #include "badge/modele.hpp"
 #include "hote.hpp"
+#include "suivi_badge.hpp"
 
 namespace appli {
 
@@ -37,7 +37,7 @@ struct Arguments {
 
 struct Contexte {
     Hote& hote;
-    std::atomic<bool>& envoi_en_cours;  // true while a real send is under way
+    SuiviBadge& badge;  // what the badge commands share
 };
 
 using Corps = std::function<Resultat(const Arguments&, Contexte&)>;

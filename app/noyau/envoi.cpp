@@ -3,7 +3,6 @@
 #include "envoi.hpp"
 
 #include <exception>
-#include <mutex>
 #include <string>
 #include <variant>
 
@@ -11,6 +10,7 @@
 #include "badge/transport.hpp"
 #include "journal.hpp"
 #include "phrases.hpp"
+#include "suivi_badge.hpp"
 
 namespace appli {
 namespace {
@@ -23,10 +23,6 @@ constexpr const char* PLUSIEURS_BADGES =
     "Plusieurs badges sont branchés. Ne laissez qu'un seul badge branché, puis réessayez.";
 constexpr const char* COMMUNICATION =
     "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
-
-// The detection text last written to the journal, for the whole process.
-std::mutex verrou_detection;
-std::string derniere_detection;
 
 std::string phrase(const badge::ErreurBadge& erreur) {
     switch (erreur.genre) {
@@ -56,12 +52,6 @@ std::string texte_debug(const badge::Encodage& encodage) {
            badge::texte_rapports(encodage.rapports);
 }
 
-// Clears the send flag however the blocking work ends.
-struct LiberationEnvoi {
-    std::atomic<bool>& drapeau;
-    ~LiberationEnvoi() { drapeau.store(false); }
-};
-
 using IssueEnvoi = std::expected<void, std::variant<badge::ErreurBadge, badge::PanneFilUsb>>;
 
 IssueEnvoi programmer_badge(const badge::Encodage& encodage, Hote& hote) {
@@ -85,16 +75,15 @@ IssueEnvoi programmer_badge(const badge::Encodage& encodage, Hote& hote) {
 }
 
 Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
-    badge::Programme programme = *arguments.programme;
-    badge::normaliser(programme);
-    const auto encodage = badge::encoder(programme.messages);
+    const auto encodage = badge::encoder(badge::emplacements(*arguments.programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
     if (arguments.debug) return Json(texte_debug(*encodage));
 
-    if (contexte.envoi_en_cours.exchange(true)) return std::unexpected(DEJA_EN_COURS);
     IssueEnvoi issue;
     {
-        const LiberationEnvoi liberation{contexte.envoi_en_cours};
+        // Released however the blocking work ends.
+        const auto envoi = contexte.badge.commencer_envoi();
+        if (!envoi) return std::unexpected(DEJA_EN_COURS);
         journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
                                        " rapports, longueurs " + liste_blocs(*encodage));
         issue = programmer_badge(*encodage, contexte.hote);
@@ -124,13 +113,7 @@ Resultat etat_badge(const Arguments&, Contexte& contexte) {
     }
     const std::string texte = detection ? "Ok(" + std::to_string(*detection) + ")"
                                         : "Err(" + badge::entre_guillemets(detection.error()) + ")";
-    {
-        std::lock_guard garde(verrou_detection);
-        if (texte != derniere_detection) {
-            journaliser(contexte.hote, "détection : " + texte);
-            derniere_detection = texte;
-        }
-    }
+    contexte.badge.noter_detection(contexte.hote, texte);
     Json etat = Json::object();
     etat["connecte"] = detection.has_value() && *detection == 1;
     etat["plusieurs"] = detection.has_value() && *detection >= 2;

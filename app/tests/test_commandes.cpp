@@ -1,7 +1,6 @@
 // The command table: dispatch, argument decoding and the engine's own commands.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -29,8 +28,8 @@ Json programme(Json messages) {
 class Commandes : public ::testing::Test {
   protected:
     essai::HoteEssai hote;
-    std::atomic<bool> envoi_en_cours{false};
-    Contexte contexte{hote, envoi_en_cours};
+    SuiviBadge badge;
+    Contexte contexte{hote, badge};
     TableCommandes table = table_commandes();
 };
 
@@ -226,7 +225,7 @@ TEST_F(Commandes, RapportsDebugDonneLeTexteDesRapportsSansEnTete) {
     EXPECT_TRUE(texte.starts_with("Rapport  1 :")) << texte;
     EXPECT_NE(texte.find("Rapport  2 :"), std::string::npos);
     EXPECT_EQ(texte.find("MODE DEBUG"), std::string::npos);
-    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_FALSE(badge.envoi_en_cours());
     EXPECT_FALSE(std::filesystem::exists(hote.racine() / "local"));  // no journal line
     EXPECT_TRUE(hote.evenements().empty());
 }

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,9 +46,7 @@ Json exemple() {
 }
 
 badge::Encodage encodage_exemple() {
-    auto programme = badge::lire_programme(exemple());
-    badge::normaliser(*programme);
-    return *badge::encoder(programme->messages);
+    return *badge::encoder(badge::emplacements(*badge::lire_programme(exemple())));
 }
 
 class Envoi : public ::testing::Test {
@@ -111,18 +108,9 @@ class Envoi : public ::testing::Test {
         return charges;
     }
 
-    // Makes the next badge search differ from the last one written in this process.
-    void oublier_derniere_detection() {
-        static int numero = 0;
-        essai::HoteEssai ailleurs;
-        scenario({"echec_enumeration amorce " + std::to_string(++numero)});
-        Contexte autre{ailleurs, envoi_en_cours};
-        ASSERT_TRUE(table.executer("etat_badge", Json::object(), autre).has_value());
-    }
-
     essai::HoteEssai hote;
-    std::atomic<bool> envoi_en_cours{false};
-    Contexte contexte{hote, envoi_en_cours};
+    SuiviBadge badge;
+    Contexte contexte{hote, badge};
     TableCommandes table = table_commandes();
 };
 
@@ -150,7 +138,7 @@ TEST_F(Envoi, ModeDebugDonneLesRapportsSansToucherAuBadge) {
     EXPECT_TRUE(journal().empty());
     EXPECT_TRUE(hote.evenements().empty());
     EXPECT_TRUE(appels_usb("enumeration").empty());
-    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_FALSE(badge.envoi_en_cours());
 }
 
 TEST_F(Envoi, RefusDeLEncodeurAvantToutLeReste) {
@@ -172,11 +160,11 @@ TEST_F(Envoi, RefusDeLEncodeurAvantToutLeReste) {
     scenario({BADGE});
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        envoi_en_cours = c.drapeau;
+        const auto deja = c.drapeau ? badge.commencer_envoi() : std::nullopt;
         const auto reponse = envoyer(c.programme, c.debug);
         ASSERT_FALSE(reponse.has_value());
         EXPECT_TRUE(reponse.error().starts_with(c.debut)) << reponse.error();
-        EXPECT_EQ(envoi_en_cours.load(), c.drapeau);
+        EXPECT_EQ(badge.envoi_en_cours(), c.drapeau);
     }
     EXPECT_TRUE(journal().empty());
     EXPECT_TRUE(appels_usb("enumeration").empty());
@@ -187,7 +175,7 @@ TEST_F(Envoi, EnvoiReussiJournalProgressionEtOctets) {
     const auto reponse = envoyer(exemple(), false);
     ASSERT_TRUE(reponse.has_value()) << reponse.error();
     EXPECT_EQ(*reponse, Json("Programmation terminée."));
-    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_FALSE(badge.envoi_en_cours());
     EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
 
     const auto charges = progressions();
@@ -240,13 +228,13 @@ TEST_F(Envoi, EchecsDuBadgeJournalisesEtTraduits) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         essai::HoteEssai propre;
-        Contexte contexte_propre{propre, envoi_en_cours};
+        Contexte contexte_propre{propre, badge};
         scenario(c.scenario);
         const auto reponse = table.executer(
             "envoyer", Json{{"programme", exemple()}, {"debug", false}}, contexte_propre);
         ASSERT_FALSE(reponse.has_value());
         EXPECT_EQ(reponse.error(), c.phrase);
-        EXPECT_FALSE(envoi_en_cours.load());
+        EXPECT_FALSE(badge.envoi_en_cours());
         EXPECT_EQ(propre.evenements().size(), c.progressions);
         std::vector<std::string> lignes;
         std::ifstream fichier(propre.racine() / "local" / IDENTIFIANT / "logs" / "journal.txt");
@@ -276,7 +264,7 @@ TEST_F(Envoi, DeuxEnvoisSimultanesUnSeulPasse) {
     EXPECT_EQ(appels_usb("ouverture").size(), 1u);
     EXPECT_EQ(appels_usb("ecriture").size(), 14u);
     EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
-    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_FALSE(badge.envoi_en_cours());
 }
 
 TEST_F(Envoi, ModeDebugPendantUnEnvoiReel) {
@@ -285,22 +273,21 @@ TEST_F(Envoi, ModeDebugPendantUnEnvoiReel) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (hote.evenements().empty() && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(envoi_en_cours.load());
+    ASSERT_TRUE(badge.envoi_en_cours());
 
     const auto debug = envoyer(exemple(), true);
-    const bool pendant = envoi_en_cours.load();
+    const bool pendant = badge.envoi_en_cours();
     reel.join();
 
     ASSERT_TRUE(debug.has_value());
     EXPECT_TRUE(debug->get<std::string>().starts_with("MODE DEBUG — rien n'a été envoyé.\n"));
     EXPECT_TRUE(pendant);
-    EXPECT_FALSE(envoi_en_cours.load());
+    EXPECT_FALSE(badge.envoi_en_cours());
     EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
     EXPECT_EQ(appels_usb("ecriture").size(), 14u);
 }
 
 TEST_F(Envoi, EtatBadgeUneLigneParChangement) {
-    oublier_derniere_detection();
     const Json un = Json{{"connecte", true}, {"plusieurs", false}};
     const Json aucun = Json{{"connecte", false}, {"plusieurs", false}};
     const struct {
@@ -336,11 +323,12 @@ TEST_F(Envoi, EtatBadgePlusieursOuRechercheEnEchec) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.ligne);
-        oublier_derniere_detection();
+        SuiviBadge neuf;  // as in a new process
+        Contexte contexte_neuf{hote, neuf};
         std::error_code ignore;
         fs::remove_all(hote.racine() / "local", ignore);
         scenario(c.scenario);
-        const auto reponse = etat_badge();
+        const auto reponse = table.executer("etat_badge", Json::object(), contexte_neuf);
         ASSERT_TRUE(reponse.has_value());
         EXPECT_EQ(reponse->dump(), c.etat);
         EXPECT_EQ(journal(), std::vector<std::string>{c.ligne});
@@ -348,7 +336,6 @@ TEST_F(Envoi, EtatBadgePlusieursOuRechercheEnEchec) {
 }
 
 TEST_F(Envoi, RecherchesSimultaneesUneSeuleLigne) {
-    oublier_derniere_detection();
     scenario({BADGE});
     std::latch depart(4);
     std::vector<std::thread> fils;
