@@ -14,28 +14,6 @@
 namespace appli {
 namespace {
 
-struct DateCivile {
-    std::int64_t annee;
-    unsigned mois;  // 1..12
-    unsigned jour;  // 1..31
-};
-
-// Days since 1970-01-01 to a proleptic Gregorian date. Day 0 of the shifted count is
-// 0000-03-01, so that the leap day ends each year of the computation.
-DateCivile date_civile(std::int64_t jours) {
-    jours += 719468;
-    const std::int64_t ere = (jours >= 0 ? jours : jours - 146096) / 146097;
-    const auto jour_ere = static_cast<unsigned>(jours - ere * 146097);  // 0..146096
-    const unsigned annee_ere =
-        (jour_ere - jour_ere / 1460 + jour_ere / 36524 - jour_ere / 146096) / 365;  // 0..399
-    const unsigned jour_annee = jour_ere - (365 * annee_ere + annee_ere / 4 - annee_ere / 100);
-    const unsigned mois_mars = (5 * jour_annee + 2) / 153;  // March = 0
-    const unsigned jour = jour_annee - (153 * mois_mars + 2) / 5 + 1;
-    const unsigned mois = mois_mars < 10 ? mois_mars + 3 : mois_mars - 9;
-    const std::int64_t annee = static_cast<std::int64_t>(annee_ere) + ere * 400 + (mois <= 2);
-    return {annee, mois, jour};
-}
-
 void ajouter_ligne(const std::filesystem::path& fichier, const std::string& ligne) {
     const int fd = ::open(fichier.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
@@ -50,12 +28,13 @@ void ajouter_ligne(const std::filesystem::path& fichier, const std::string& lign
 
 std::string horodatage(std::int64_t secondes) {
     if (secondes < 0) secondes = 0;
-    const std::int64_t jours = secondes / 86400;
     const std::int64_t du_jour = secondes % 86400;
-    const DateCivile date = date_civile(jours);
+    const std::chrono::year_month_day date{
+        std::chrono::sys_days{std::chrono::days{secondes / 86400}}};
     char texte[64];
-    std::snprintf(texte, sizeof texte, "%04lld-%02u-%02u %02lld:%02lld:%02lld UTC",
-                  static_cast<long long>(date.annee), date.mois, date.jour,
+    std::snprintf(texte, sizeof texte, "%04d-%02u-%02u %02lld:%02lld:%02lld UTC",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()),
                   static_cast<long long>(du_jour / 3600),
                   static_cast<long long>(du_jour % 3600 / 60),
                   static_cast<long long>(du_jour % 60));

@@ -15,7 +15,7 @@ namespace appli {
 void journaliser(const Hote& hote, std::string_view message);
 
 // The time stamp of an instant given in seconds since 1970-01-01 00:00:00 UTC
-// (negative instants count as 0).
+// (negative instants count as 0; years up to 32767, as the standard calendar goes).
 [[nodiscard]] std::string horodatage(std::int64_t secondes);
 
 }  // namespace appli
