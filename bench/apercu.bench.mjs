@@ -39,7 +39,7 @@ const ms = (v) => `${v.toFixed(3)} ms`;
 const appli = await demarrer({ binaire, nom: 'bench-apercu' });
 try {
   const { page } = appli;
-  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
   for (const { nom, message } of CAS) {
     await page.evaluate((m) => {
       chargerDans({
@@ -49,11 +49,11 @@ try {
         ],
       });
     }, message);
-    await page.waitForFunction(() => rendus.every((r) => r !== null) && apercu.seq !== null);
+    await page.waitForFunction(() => etat.rendus.every((r) => r !== null) && etat.apercu.seq !== null);
     const mesures = await page.evaluate(
       (lots, parLot) => {
         const mesurer = (relire) => {
-          lancerLecture([courant], true);
+          lancerLecture([etat.courant], true);
           arreterLecture();
           const moyennes = [];
           for (let l = 0; l <= lots; l++) {
@@ -61,7 +61,7 @@ try {
             for (let j = 0; j < parLot; j++) {
               tic();
               arreterLecture();
-              if (relire) apercu.ctx.getImageData(0, 0, 1, 1);
+              if (relire) etat.apercu.ctx.getImageData(0, 0, 1, 1);
             }
             if (l > 0) moyennes.push((performance.now() - debut) / parLot); // lot 0 warms up
           }
@@ -69,7 +69,7 @@ try {
         };
         // The pixel function alone, over the same frames: what the step adds to the drawing.
         const pixelsSeuls = () => {
-          const seq = apercu.seq;
+          const seq = etat.apercu.seq;
           const moyennes = [];
           let allumees = 0;
           for (let l = 0; l <= lots; l++) {
@@ -86,9 +86,9 @@ try {
           script: mesurer(false),
           rasterise: mesurer(true),
           pixels: pixelsSeuls(),
-          n: apercu.seq.n,
+          n: etat.apercu.seq.n,
         };
-        lancerLecture([courant], true);
+        lancerLecture([etat.courant], true);
         return resultat;
       },
       LOTS,

@@ -3,8 +3,10 @@
 // The page holds the working programme (the eight messages), draws the LED previews and
 // reaches the application only through `window.hote` (invoquer, ecouter, and the two file
 // dialogs). Every bitmap comes from the `rendre` command; nothing here knows the badge's
-// fonts or protocol. Functions stay at the top level so that the end-to-end tests can call
-// them from the page.
+// fonts or protocol. All that changes while the page runs is in the one object `etat`;
+// the functions that never touch the DOM come together in "Logic without the DOM". Both
+// stay at the top level so that tests can reach them: the end-to-end tests from the page,
+// the page tests (tests/page) by running this script without a window.
 'use strict';
 
 // ---------------------------------------------------------------------------------------
@@ -18,6 +20,13 @@ const MAINTIEN = 26;
 const INTERVALLES = [94, 87, 80, 73, 67, 60, 53, 46];
 const LARGEURS = [44, 48, 96, 144, 192, 288, 384, 512];
 const DELAI_SAUVEGARDE = 600;
+
+// Steps of each effect's phases in the preview.
+const ENTREE = L; // a page moving in or out one row per step
+const TEMPS_NEIGE = 16; // the latest a falling point may start, in steps
+const PAS_ANIMATION = 7; // steps per page of `animation`, also the half-period of blinking
+// Alpha and lightness threshold of imported pictures (0..255).
+const SEUIL = 128;
 
 const EFFETS = [
   { id: 'gauche', libelle: 'Vers la gauche', icone: '←' },
@@ -53,7 +62,53 @@ const COULEUR_LED_ETEINTE = '#2a2422';
 const COULEUR_HALO = 'rgba(255, 120, 20, 0.28)';
 
 // ---------------------------------------------------------------------------------------
-// State of the page
+// State of the page: everything that changes while it runs, and nothing else.
+
+const etat = {
+  programme: nouveauProgramme(),
+  courant: 0,
+  debug: false,
+  envoiEnCours: false,
+  // The last render of each message, and the number of its latest request: an answer
+  // that is not for the latest request is dropped.
+  rendus: new Array(N).fill(null),
+  jetonRendu: new Array(N).fill(0),
+  minuterieSauvegarde: null,
+  // The preview player: its drawing surface, pending step, queue, played message,
+  // sequence and loop.
+  apercu: {
+    ctx: null,
+    minuterie: null,
+    file: [],
+    message: null,
+    seq: null,
+    i: 0,
+    boucle: false,
+    boucleListe: [],
+  },
+  // The drawing grid of the picture editor.
+  grille: { cellule: 16, outil: 'crayon', appuye: false, valeur: true },
+  // Memory gauge: the pending query, and whether the last answer was over the limit.
+  minuterieCapacite: null,
+  capaciteDepassee: false,
+  // Badge indicator: the last state shown, the pending poll, whether polling has begun.
+  dernierEtat: null,
+  minuterieBadge: null,
+  surveillanceLancee: false,
+  // Counts the sends begun, so that a badge answer asked before a send is not shown
+  // after it.
+  numeroEnvoi: 0,
+  minuterieProgression: null,
+  // Modals are shown one after the other: a second one waits until the first is closed.
+  fileModales: Promise.resolve(),
+};
+
+// ---------------------------------------------------------------------------------------
+// Logic without the DOM: nothing in this section reads or writes the document, a canvas
+// or a timer, or calls the host. All take values only, except those of "Reading the
+// state", which read `etat` and change nothing.
+
+// ----- Messages and figures
 
 function messageVide() {
   return {
@@ -69,39 +124,6 @@ function messageVide() {
 function nouveauProgramme() {
   return { nom: '', messages: Array.from({ length: N }, messageVide) };
 }
-
-let programme = nouveauProgramme();
-let courant = 0;
-let debug = false;
-let envoiEnCours = false;
-let rendus = new Array(N).fill(null);
-let jetonRendu = new Array(N).fill(0);
-let minuterieSauvegarde = null;
-// The preview player: its drawing surface, pending step, queue, played message, sequence
-// and loop.
-let apercu = {
-  ctx: null,
-  minuterie: null,
-  file: [],
-  message: null,
-  seq: null,
-  i: 0,
-  boucle: false,
-  boucleListe: [],
-};
-// The drawing grid of the picture editor.
-let grille = { cellule: 16, outil: 'crayon', appuye: false, valeur: true };
-
-function el(id) {
-  return document.getElementById(id);
-}
-
-function messageCourant() {
-  return programme.messages[courant];
-}
-
-// ---------------------------------------------------------------------------------------
-// Helpers on messages
 
 function echapper(s) {
   return String(s)
@@ -121,11 +143,6 @@ function messagePropre(m) {
   return copie(reste);
 }
 
-// The programme as the page stores it: session, named programmes, files.
-function programmePropre() {
-  return { nom: programme.nom, messages: programme.messages.map(messagePropre) };
-}
-
 // The message as the engine receives it: a text content never carries `ordi` there.
 function pourMoteur(m) {
   if (m.contenu && m.contenu.type === 'texte' && 'ordi' in m.contenu) {
@@ -135,33 +152,29 @@ function pourMoteur(m) {
   return m;
 }
 
-// What `capacite` and `envoyer` receive.
-function programmeMoteur() {
-  const p = programmePropre();
-  return { nom: p.nom, messages: p.messages.map(pourMoteur) };
-}
-
 function aUnPointAllume(r) {
   return !!r && Array.isArray(r.lignes) && r.lignes.some((ligne) => ligne.includes('#'));
-}
-
-// Empty: a text with no character, or a picture whose render is missing or all dark.
-function estVide(k) {
-  const c = programme.messages[k].contenu;
-  if (c.type === 'texte') return c.texte === '';
-  return !aUnPointAllume(rendus[k]);
-}
-
-function estEnvoye(k) {
-  return programme.messages[k].actif === true && !estVide(k);
 }
 
 function nombreDeCaracteres(texte) {
   return [...texte].length;
 }
 
-// ---------------------------------------------------------------------------------------
-// LED drawing
+// A rejection of the host carries the sentence itself; anything else is shown as text.
+function texteErreur(e) {
+  if (typeof e === 'string') return e;
+  if (e && typeof e.message === 'string') return e.message;
+  return String(e);
+}
+
+// round(a / b × 100) with halves upward, in whole numbers (no floating-point drift).
+function pourcentage(a, b) {
+  return Math.floor((200 * a + b) / (2 * b));
+}
+
+// ----- Preview sequences
+// The page's imitation of the badge's effects, worked out from a message's render alone.
+// A sequence is a frame count `n` and a pixel function (frame, column, row).
 
 // Lit when a render exists, column x + decalage is inside it and holds "#".
 function lignesVersFonction(r, decalage) {
@@ -171,45 +184,6 @@ function lignesVersFonction(r, decalage) {
     return s >= 0 && s < r.largeur && y >= 0 && y < L && r.lignes[y][s] === '#';
   };
 }
-
-function dessinerMatrice(ctx, pixel, cellule, rayon) {
-  ctx.fillStyle = COULEUR_BADGE;
-  ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
-  const moitie = cellule / 2;
-  // Setting a colour costs a parse: set it only when it changes.
-  let couleur = COULEUR_BADGE;
-  const peindre = (c) => {
-    if (c !== couleur) ctx.fillStyle = couleur = c;
-  };
-  for (let y = 0; y < L; y++) {
-    for (let x = 0; x < W; x++) {
-      const cx = x * cellule + moitie;
-      const cy = y * cellule + moitie;
-      const allume = !!pixel(x, y);
-      if (allume) {
-        peindre(COULEUR_HALO);
-        ctx.beginPath();
-        ctx.arc(cx, cy, 1.7 * rayon, 0, 2 * Math.PI);
-        ctx.fill();
-      }
-      peindre(allume ? COULEUR_LED_ALLUMEE : COULEUR_LED_ETEINTE);
-      ctx.beginPath();
-      ctx.arc(cx, cy, rayon, 0, 2 * Math.PI);
-      ctx.fill();
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------
-// ===== Aperçu animé =====
-// The page's imitation of the badge's effects, worked out from a message's render alone.
-// A sequence is a frame count `n` and a pixel function (frame, column, row); the player
-// steps through sequences at the message's speed, queues messages and loops.
-
-// Steps of each effect's phases.
-const ENTREE = L; // a page moving in or out one row per step
-const TEMPS_NEIGE = 16; // the latest a falling point may start, in steps
-const PAS_ANIMATION = 7; // steps per page of `animation`, also the half-period of blinking
 
 // Unsigned 32-bit hash that gives each falling point of `neige` its own delay.
 function hachage(n) {
@@ -309,25 +283,183 @@ function intervalle(m) {
   return INTERVALLES[vitesse - 1];
 }
 
+// ----- Picture widths and thresholds
+
+// "44 colonnes (1 écran)", "2 images (96 colonnes)", "512 colonnes".
+function libelleLargeur(w) {
+  if (w === W) return `${W} colonnes (1 écran)`;
+  if (w % PAGE === 0) {
+    const n = w / PAGE;
+    return `${n} image${w > PAGE ? 's' : ''} (${w} colonnes)`;
+  }
+  return `${w} colonnes`;
+}
+
+// The picture's width: its longest row among the eleven, as the engine counts it, so that
+// no column the badge receives is left out of the grid.
+function largeurImage(lignes) {
+  let w = 0;
+  for (const ligne of (lignes || []).slice(0, L)) w = Math.max(w, [...String(ligne)].length);
+  return w;
+}
+
+// The smallest offered width that holds w columns; w itself beyond the largest.
+function largeurOfferte(w) {
+  return LARGEURS.find((l) => l >= w) ?? w;
+}
+
+// The entry of the width list that a picture shows.
+function largeurImageSelect(lignes) {
+  return LARGEURS.find((l) => l >= Math.max(W, largeurImage(lignes))) ?? LARGEURS[LARGEURS.length - 1];
+}
+
+// Eleven rows, each padded with "." and cut to w columns.
+function fixerLargeur(lignes, w) {
+  return Array.from({ length: L }, (_, y) => {
+    const ligne = [...String((lignes && lignes[y]) ?? '')].slice(0, w).join('');
+    return ligne + '.'.repeat(Math.max(0, w - [...ligne].length));
+  });
+}
+
+// The picture's width in LED columns once scaled to 11 rows: at least 1, at most 512.
+function largeurImportee(largeur, hauteur) {
+  return Math.min(LARGEURS[LARGEURS.length - 1], Math.max(1, Math.floor((largeur * L) / hauteur + 0.5)));
+}
+
+// Lights the figure of a picture already scaled to w × 11 (RGBA bytes, row by row),
+// whichever way round it is drawn: on a light background the dark points, on a dark one
+// the light points. Transparent points (alpha below 128) are background and stay off.
+// When they make up most of the picture, the drawn part is the figure itself, so the
+// background counts as the opposite of the drawn part's mean; otherwise the drawn part
+// holds the background and its mean is the background's lightness. (Counting transparent
+// points as black would leave a dark logo on a transparent background with no point lit.)
+function seuillerPixels(donnees, w) {
+  const n = w * L;
+  const luminance = new Float64Array(n);
+  const opaque = new Uint8Array(n);
+  let opaques = 0;
+  let somme = 0;
+  for (let i = 0; i < n; i++) {
+    luminance[i] = 0.299 * donnees[4 * i] + 0.587 * donnees[4 * i + 1] + 0.114 * donnees[4 * i + 2];
+    if (donnees[4 * i + 3] >= SEUIL) {
+      opaque[i] = 1;
+      opaques += 1;
+      somme += luminance[i];
+    }
+  }
+  const moyenne = opaques > 0 ? somme / opaques : 0;
+  const fondTransparent = 2 * (n - opaques) >= n;
+  const fondClair = fondTransparent ? moyenne < SEUIL : moyenne >= SEUIL;
+  return Array.from({ length: L }, (_, y) => {
+    let ligne = '';
+    for (let x = 0; x < w; x++) {
+      const i = y * w + x;
+      const figure = fondClair ? luminance[i] < SEUIL : luminance[i] >= SEUIL;
+      ligne += opaque[i] && figure ? '#' : '.';
+    }
+    return ligne;
+  });
+}
+
+// ----- Reading the state
+
+function messageCourant() {
+  return etat.programme.messages[etat.courant];
+}
+
+// The programme as the page stores it: session, named programmes, files.
+function programmePropre() {
+  return { nom: etat.programme.nom, messages: etat.programme.messages.map(messagePropre) };
+}
+
+// What `capacite` and `envoyer` receive.
+function programmeMoteur() {
+  const p = programmePropre();
+  return { nom: p.nom, messages: p.messages.map(pourMoteur) };
+}
+
+// Empty: a text with no character, or a picture whose render is missing or all dark.
+function estVide(k) {
+  const c = etat.programme.messages[k].contenu;
+  if (c.type === 'texte') return c.texte === '';
+  return !aUnPointAllume(etat.rendus[k]);
+}
+
+function estEnvoye(k) {
+  return etat.programme.messages[k].actif === true && !estVide(k);
+}
+
+function descriptionMessage(k) {
+  const m = etat.programme.messages[k];
+  const effet = EFFETS.find((e) => e.id === m.effet);
+  let texte = `${effet ? effet.icone : '?'} vitesse ${m.vitesse}`;
+  if (m.clignotement) texte += ' · clignote';
+  if (m.bordure) texte += ' · bordure';
+  return texte;
+}
+
+// ---------------------------------------------------------------------------------------
+// The page
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+// ---------------------------------------------------------------------------------------
+// LED drawing
+
+function dessinerMatrice(ctx, pixel, cellule, rayon) {
+  ctx.fillStyle = COULEUR_BADGE;
+  ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
+  const moitie = cellule / 2;
+  // Setting a colour costs a parse: set it only when it changes.
+  let couleur = COULEUR_BADGE;
+  const peindre = (c) => {
+    if (c !== couleur) ctx.fillStyle = couleur = c;
+  };
+  for (let y = 0; y < L; y++) {
+    for (let x = 0; x < W; x++) {
+      const cx = x * cellule + moitie;
+      const cy = y * cellule + moitie;
+      const allume = !!pixel(x, y);
+      if (allume) {
+        peindre(COULEUR_HALO);
+        ctx.beginPath();
+        ctx.arc(cx, cy, 1.7 * rayon, 0, 2 * Math.PI);
+        ctx.fill();
+      }
+      peindre(allume ? COULEUR_LED_ALLUMEE : COULEUR_LED_ETEINTE);
+      ctx.beginPath();
+      ctx.arc(cx, cy, rayon, 0, 2 * Math.PI);
+      ctx.fill();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// ===== Aperçu animé =====
+// The player steps through the sequences of "Preview sequences" at the message's speed,
+// queues messages and loops.
+
 function arreterLecture() {
-  if (apercu.minuterie !== null) {
-    clearTimeout(apercu.minuterie);
-    apercu.minuterie = null;
+  if (etat.apercu.minuterie !== null) {
+    clearTimeout(etat.apercu.minuterie);
+    etat.apercu.minuterie = null;
   }
 }
 
 function dessinerApercuStatique() {
-  if (!apercu.ctx) return;
-  dessinerMatrice(apercu.ctx, lignesVersFonction(rendus[courant], 0), 16, 6);
+  if (!etat.apercu.ctx) return;
+  dessinerMatrice(etat.apercu.ctx, lignesVersFonction(etat.rendus[etat.courant], 0), 16, 6);
 }
 
 function lancerLecture(indices, boucle) {
-  apercu.boucle = boucle;
-  apercu.boucleListe = indices.slice();
+  etat.apercu.boucle = boucle;
+  etat.apercu.boucleListe = indices.slice();
   arreterLecture();
-  apercu.file = indices.filter(estEnvoye);
-  if (apercu.file.length === 0) {
-    apercu.seq = null;
+  etat.apercu.file = indices.filter(estEnvoye);
+  if (etat.apercu.file.length === 0) {
+    etat.apercu.seq = null;
     dessinerApercuStatique();
     return;
   }
@@ -336,37 +468,37 @@ function lancerLecture(indices, boucle) {
 
 // Starts the first message of the queue from its stored render and draws its frame 0.
 function suivantDansFile() {
-  apercu.minuterie = null;
-  const k = apercu.file.shift();
-  apercu.message = programme.messages[k];
-  apercu.seq = sequence(apercu.message, rendus[k]);
-  apercu.i = 0;
+  etat.apercu.minuterie = null;
+  const k = etat.apercu.file.shift();
+  etat.apercu.message = etat.programme.messages[k];
+  etat.apercu.seq = sequence(etat.apercu.message, etat.rendus[k]);
+  etat.apercu.i = 0;
   tic();
 }
 
 function tic() {
-  apercu.minuterie = null;
-  const seq = apercu.seq;
-  const i = apercu.i;
-  if (apercu.ctx) dessinerMatrice(apercu.ctx, (x, y) => seq.pixel(i, x, y), 16, 6);
-  apercu.i = i + 1;
-  const delai = intervalle(apercu.message);
-  if (apercu.i >= seq.n) {
-    if (apercu.file.length === 0 && apercu.boucle) apercu.file = apercu.boucleListe.slice();
-    if (apercu.file.length > 0) {
+  etat.apercu.minuterie = null;
+  const seq = etat.apercu.seq;
+  const i = etat.apercu.i;
+  if (etat.apercu.ctx) dessinerMatrice(etat.apercu.ctx, (x, y) => seq.pixel(i, x, y), 16, 6);
+  etat.apercu.i = i + 1;
+  const delai = intervalle(etat.apercu.message);
+  if (etat.apercu.i >= seq.n) {
+    if (etat.apercu.file.length === 0 && etat.apercu.boucle) etat.apercu.file = etat.apercu.boucleListe.slice();
+    if (etat.apercu.file.length > 0) {
       // The next message shows its frame 0 in place of this last frame, except after a
       // one-frame sequence, whose only frame is held for its step; starting at once there
       // would loop forever without ever giving the page back.
       if (seq.n > 1) {
         suivantDansFile();
       } else {
-        apercu.minuterie = setTimeout(suivantDansFile, delai);
+        etat.apercu.minuterie = setTimeout(suivantDansFile, delai);
       }
       return;
     }
-    apercu.i = 0;
+    etat.apercu.i = 0;
   }
-  apercu.minuterie = setTimeout(tic, delai);
+  etat.apercu.minuterie = setTimeout(tic, delai);
 }
 // ===== fin de l'aperçu animé =====
 
@@ -387,29 +519,6 @@ const LIBELLES_ETAT = {
   connecte: 'Badge connecté',
   plusieurs: 'Plusieurs badges branchés',
 };
-
-let minuterieCapacite = null;
-let capaciteDepassee = false;
-let dernierEtat = null;
-let minuterieBadge = null;
-let surveillanceLancee = false;
-// Counts the sends begun, so that a badge answer asked before a send is not shown after it.
-let numeroEnvoi = 0;
-let minuterieProgression = null;
-// Modals are shown one after the other: a second one waits until the first is closed.
-let fileModales = Promise.resolve();
-
-// A rejection of the host carries the sentence itself; anything else is shown as text.
-function texteErreur(e) {
-  if (typeof e === 'string') return e;
-  if (e && typeof e.message === 'string') return e.message;
-  return String(e);
-}
-
-// round(a / b × 100) with halves upward, in whole numbers (no floating-point drift).
-function pourcentage(a, b) {
-  return Math.floor((200 * a + b) / (2 * b));
-}
 
 function statut(texte, type) {
   const ligne = el('statut-texte');
@@ -460,8 +569,8 @@ function ouvrirModale(titre, html, boutons) {
 // Shows a box and answers the user's choice: true for a button without value, the
 // field's text for the value "champ", else the button's value. Only its buttons close it.
 function modale(titre, html, boutons) {
-  const choix = fileModales.then(() => ouvrirModale(titre, html, boutons));
-  fileModales = choix.then(
+  const choix = etat.fileModales.then(() => ouvrirModale(titre, html, boutons));
+  etat.fileModales = choix.then(
     () => {},
     () => {},
   );
@@ -479,12 +588,12 @@ function confirmer(titre, texte, ok) {
 
 // Asks for the memory use 150 ms after the last call of a burst.
 function majCapacite() {
-  clearTimeout(minuterieCapacite);
-  minuterieCapacite = setTimeout(demanderCapacite, DELAI_CAPACITE);
+  clearTimeout(etat.minuterieCapacite);
+  etat.minuterieCapacite = setTimeout(demanderCapacite, DELAI_CAPACITE);
 }
 
 function demanderCapacite() {
-  minuterieCapacite = null;
+  etat.minuterieCapacite = null;
   return window.hote.invoquer('capacite', { programme: programmeMoteur() }).then(
     (r) => afficherCapacite(r.total, r.max),
     () => {
@@ -506,8 +615,8 @@ function afficherCapacite(total, max) {
     el('memoire-texte').textContent = `${pct} % · encore ≈ ${reste} caractère${reste > 1 ? 's' : ''}`;
   }
   if (depasse) statut(TEXTE_TROP_LONG, 'erreur');
-  else if (capaciteDepassee) statut(TEXTE_TIENT, 'ok');
-  capaciteDepassee = depasse;
+  else if (etat.capaciteDepassee) statut(TEXTE_TIENT, 'ok');
+  etat.capaciteDepassee = depasse;
 }
 
 // ----- Badge indicator
@@ -515,31 +624,31 @@ function afficherCapacite(total, max) {
 // Asks the badge state, unless a send is under way, then asks again 1500 ms after this
 // poll has ended: polls never overlap.
 async function surveillerBadge() {
-  surveillanceLancee = true;
-  minuterieBadge = null;
+  etat.surveillanceLancee = true;
+  etat.minuterieBadge = null;
   try {
-    if (!envoiEnCours) {
-      const numero = numeroEnvoi;
+    if (!etat.envoiEnCours) {
+      const numero = etat.numeroEnvoi;
       const r = await window.hote.invoquer('etat_badge', {});
       // A send begun meanwhile has its own status; this answer waited for it.
-      if (numero === numeroEnvoi && !envoiEnCours) montrerEtatBadge(r);
+      if (numero === etat.numeroEnvoi && !etat.envoiEnCours) montrerEtatBadge(r);
     }
   } catch {
     // A failed query leaves the indicator as it was.
   } finally {
-    minuterieBadge = setTimeout(surveillerBadge, DELAI_SONDAGE_BADGE);
+    etat.minuterieBadge = setTimeout(surveillerBadge, DELAI_SONDAGE_BADGE);
   }
 }
 
 function montrerEtatBadge(r) {
-  const etat = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
-  el('etat-badge').dataset.etat = etat;
-  el('etat-texte').textContent = LIBELLES_ETAT[etat];
-  if (dernierEtat !== null && dernierEtat !== etat) {
-    if (etat === 'connecte') statut('Badge détecté.', 'ok');
-    else if (etat === 'absent') statut('Aucun badge détecté. Branchez votre badge LED sur un port USB.');
+  const etatBadge = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
+  el('etat-badge').dataset.etat = etatBadge;
+  el('etat-texte').textContent = LIBELLES_ETAT[etatBadge];
+  if (etat.dernierEtat !== null && etat.dernierEtat !== etatBadge) {
+    if (etatBadge === 'connecte') statut('Badge détecté.', 'ok');
+    else if (etatBadge === 'absent') statut('Aucun badge détecté. Branchez votre badge LED sur un port USB.');
   }
-  dernierEtat = etat;
+  etat.dernierEtat = etatBadge;
 }
 
 // ----- Sending
@@ -550,15 +659,15 @@ function majProgression(charge) {
 }
 
 async function envoyerAuBadge() {
-  if (envoiEnCours) return;
-  envoiEnCours = true;
-  numeroEnvoi += 1;
+  if (etat.envoiEnCours) return;
+  etat.envoiEnCours = true;
+  etat.numeroEnvoi += 1;
   const bouton = el('btn-envoyer');
   bouton.disabled = true;
   // The bar of an earlier send must not be hidden in the middle of this one.
-  clearTimeout(minuterieProgression);
-  minuterieProgression = null;
-  const simulation = debug;
+  clearTimeout(etat.minuterieProgression);
+  etat.minuterieProgression = null;
+  const simulation = etat.debug;
   el('progression-barre').style.width = '0%';
   el('progression').hidden = simulation;
   statut(simulation ? 'Simulation (mode debug)…' : 'Programmation en cours… Ne débranchez pas le badge.');
@@ -587,10 +696,10 @@ async function envoyerAuBadge() {
       [{ libelle: 'Compris', principal: true }],
     );
   } finally {
-    envoiEnCours = false;
+    etat.envoiEnCours = false;
     bouton.disabled = false;
-    minuterieProgression = setTimeout(() => {
-      minuterieProgression = null;
+    etat.minuterieProgression = setTimeout(() => {
+      etat.minuterieProgression = null;
       el('progression').hidden = true;
     }, DELAI_MASQUAGE_PROGRESSION);
   }
@@ -600,17 +709,20 @@ async function envoyerAuBadge() {
 function surToucheDebug(e) {
   if (!(e.ctrlKey || e.metaKey) || !e.shiftKey || typeof e.key !== 'string' || e.key.toLowerCase() !== 'd') return;
   e.preventDefault();
-  debug = !debug;
-  el('bandeau-debug').hidden = !debug;
+  etat.debug = !etat.debug;
+  el('bandeau-debug').hidden = !etat.debug;
 }
 
 // ----- Named programmes
 
-// The stored file name of a programme name, as the application derives it: letters,
-// digits, hyphens and spaces kept, everything else "_", outer spaces removed.
-function nomDeFichier(nom) {
-  const garde = Array.from(String(nom), (c) => (/^[\p{Alphabetic}\p{N} -]$/u.test(c) ? c : '_')).join('');
-  return garde.replace(/^ +| +$/g, '') || 'Sans nom';
+// The stored file of each name, as the application derives it: { fichier, existe } for
+// each, or null when the application cannot say.
+async function fichiersStockes(...noms) {
+  try {
+    return await Promise.all(noms.map((nom) => window.hote.invoquer('fichier_programme', { nom })));
+  } catch {
+    return null;
+  }
 }
 
 async function listerNoms() {
@@ -657,7 +769,7 @@ async function ouvrirProgramme() {
 }
 
 async function enregistrerProgramme() {
-  const propose = programme.nom || el('liste-programmes').value || '';
+  const propose = etat.programme.nom || el('liste-programmes').value || '';
   const choix = await modale(
     'Enregistrer le programme',
     '<p>Donnez un nom à cet ensemble de 8 messages :</p>' +
@@ -672,16 +784,16 @@ async function enregistrerProgramme() {
   if (nom === '') return;
   // Saving over another stored programme would lose it: ask first. Saving again under
   // the name of the programme being edited is the ordinary save and asks nothing.
-  const fichier = nomDeFichier(nom);
-  if (fichier !== nomDeFichier(programme.nom) && (await listerNoms()).includes(fichier)) {
+  const fichiers = await fichiersStockes(nom, etat.programme.nom);
+  if (fichiers && fichiers[0].existe && fichiers[0].fichier !== fichiers[1].fichier) {
     const remplacer = await confirmer(
       'Remplacer le programme',
-      `Un programme « ${fichier} » existe déjà. Le remplacer par vos 8 messages actuels ?`,
+      `Un programme « ${fichiers[0].fichier} » existe déjà. Le remplacer par vos 8 messages actuels ?`,
       'Remplacer',
     );
     if (remplacer !== true) return;
   }
-  programme.nom = nom;
+  etat.programme.nom = nom;
   programmerSauvegarde();
   try {
     const stocke = await window.hote.invoquer('enregistrer_programme', { programme: programmePropre() });
@@ -742,7 +854,7 @@ async function ouvrirFichier() {
 
 async function enregistrerFichier() {
   // A name may hold slashes; the proposed file name must stay a name, not a path.
-  const base = (programme.nom || 'mes-messages').replace(/[/\\]/g, '_');
+  const base = (etat.programme.nom || 'mes-messages').replace(/[/\\]/g, '_');
   const chemin = await window.hote.choisirFichierAEnregistrer(`${base}.json`);
   if (!chemin) return;
   try {
@@ -828,16 +940,16 @@ function chargerDans(p) {
   const source = p && Array.isArray(p.messages) ? p.messages : [];
   const messages = source.slice(0, N).map(copie);
   while (messages.length < N) messages.push(messageVide());
-  programme = { nom: p && typeof p.nom === 'string' ? p.nom : '', messages };
-  rendus = new Array(N).fill(null);
+  etat.programme = { nom: p && typeof p.nom === 'string' ? p.nom : '', messages };
+  etat.rendus = new Array(N).fill(null);
   for (let k = 0; k < N; k++) {
     dessinerMini(k);
     rafraichirRendu(k);
   }
   selectionner(0);
   majCapacite();
-  clearTimeout(minuterieSauvegarde);
-  minuterieSauvegarde = null;
+  clearTimeout(etat.minuterieSauvegarde);
+  etat.minuterieSauvegarde = null;
   sauverSession();
 }
 
@@ -847,16 +959,16 @@ function chargerDans(p) {
 // Renders and the change rule
 
 function rafraichirRendu(k) {
-  const jeton = ++jetonRendu[k];
-  const message = pourMoteur(messagePropre(programme.messages[k]));
+  const jeton = ++etat.jetonRendu[k];
+  const message = pourMoteur(messagePropre(etat.programme.messages[k]));
   return window.hote.invoquer('rendre', { message }).then(
     (r) => {
-      if (jeton !== jetonRendu[k]) return;
-      rendus[k] = r;
+      if (jeton !== etat.jetonRendu[k]) return;
+      etat.rendus[k] = r;
       dessinerMini(k);
-      if (k === courant) {
+      if (k === etat.courant) {
         majInfoTexte();
-        lancerLecture([courant], true);
+        lancerLecture([etat.courant], true);
       }
     },
     () => {
@@ -870,19 +982,19 @@ function sauverSession() {
 }
 
 function programmerSauvegarde() {
-  clearTimeout(minuterieSauvegarde);
-  minuterieSauvegarde = setTimeout(() => {
-    minuterieSauvegarde = null;
+  clearTimeout(etat.minuterieSauvegarde);
+  etat.minuterieSauvegarde = setTimeout(() => {
+    etat.minuterieSauvegarde = null;
     sauverSession();
   }, DELAI_SAUVEGARDE);
 }
 
-function modifie(k = courant, rerendre = true) {
+function modifie(k = etat.courant, rerendre = true) {
   dessinerMini(k);
   if (rerendre) {
     rafraichirRendu(k);
-  } else if (k === courant) {
-    lancerLecture([courant], true);
+  } else if (k === etat.courant) {
+    lancerLecture([etat.courant], true);
   }
   majCapacite();
   programmerSauvegarde();
@@ -895,21 +1007,12 @@ function itemMessage(k) {
   return el('liste-messages').querySelector(`.message-item[data-k="${k}"]`);
 }
 
-function descriptionMessage(k) {
-  const m = programme.messages[k];
-  const effet = EFFETS.find((e) => e.id === m.effet);
-  let texte = `${effet ? effet.icone : '?'} vitesse ${m.vitesse}`;
-  if (m.clignotement) texte += ' · clignote';
-  if (m.bordure) texte += ' · bordure';
-  return texte;
-}
-
 function dessinerMini(k) {
   const item = itemMessage(k);
   if (!item) return;
-  const m = programme.messages[k];
+  const m = etat.programme.messages[k];
   const mini = item.querySelector('canvas.mini');
-  dessinerMatrice(mini.getContext('2d'), lignesVersFonction(rendus[k], 0), 4, 1.6);
+  dessinerMatrice(mini.getContext('2d'), lignesVersFonction(etat.rendus[k], 0), 4, 1.6);
   item.classList.toggle('inactif', m.actif === false);
   item.querySelector('.envoyer input').checked = m.actif === true;
   const info = item.querySelector('.info');
@@ -945,8 +1048,8 @@ function construireListe() {
       }
     });
     item.querySelector('.envoyer input').addEventListener('change', (e) => {
-      programme.messages[k].actif = e.target.checked;
-      if (k === courant) el('actif').checked = e.target.checked;
+      etat.programme.messages[k].actif = e.target.checked;
+      if (k === etat.courant) el('actif').checked = e.target.checked;
       modifie(k, true);
     });
     liste.appendChild(item);
@@ -966,13 +1069,13 @@ function marquerActif(conteneur, selecteur, attribut, valeur) {
 }
 
 function selectionner(k) {
-  courant = k;
+  etat.courant = k;
   for (const item of el('liste-messages').querySelectorAll('.message-item')) {
     item.classList.toggle('selection', Number(item.dataset.k) === k);
   }
   remplirEditeur();
   majInfoTexte();
-  if (rendus[k]) {
+  if (etat.rendus[k]) {
     lancerLecture([k], true);
   } else {
     rafraichirRendu(k);
@@ -982,7 +1085,7 @@ function selectionner(k) {
 function remplirEditeur() {
   const m = messageCourant();
   const mode = m.contenu.type === 'image' ? 'image' : 'texte';
-  el('titre-message').textContent = `Message ${courant + 1}`;
+  el('titre-message').textContent = `Message ${etat.courant + 1}`;
   marquerActif(document, '.onglet', 'mode', mode);
   el('panneau-texte').hidden = mode !== 'texte';
   el('panneau-image').hidden = mode !== 'image';
@@ -1003,7 +1106,7 @@ function remplirEditeur() {
 function majInfoTexte() {
   const info = el('info-texte');
   const m = messageCourant();
-  const r = rendus[courant];
+  const r = etat.rendus[etat.courant];
   if (m.contenu.type !== 'texte' || !r) {
     info.textContent = '';
     return;
@@ -1069,12 +1172,12 @@ function changerVitesse() {
   const vitesse = parseInt(el('vitesse').value, 10);
   messageCourant().vitesse = vitesse;
   el('vitesse-val').textContent = String(vitesse);
-  modifie(courant, false);
+  modifie(etat.courant, false);
 }
 
 function changerInterrupteur(nom) {
   messageCourant()[nom] = el(nom).checked;
-  modifie(courant, false);
+  modifie(etat.courant, false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1100,45 +1203,8 @@ const COULEUR_GRILLE_ALLUMEE = '#ff8a2a';
 const COULEUR_GRILLE_ETEINTE = '#2f2926';
 const COULEUR_COLONNES_CACHEES = 'rgba(255, 255, 255, 0.10)';
 const COULEUR_SEPARATEUR = 'rgba(255, 255, 255, 0.35)';
-const SEUIL = 128;
 const TEXTE_SANS_TEXTE = "Écrivez d'abord un texte dans l'onglet « Texte ».";
 const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
-
-// "44 colonnes (1 écran)", "2 images (96 colonnes)", "512 colonnes".
-function libelleLargeur(w) {
-  if (w === W) return `${W} colonnes (1 écran)`;
-  if (w % PAGE === 0) {
-    const n = w / PAGE;
-    return `${n} image${w > PAGE ? 's' : ''} (${w} colonnes)`;
-  }
-  return `${w} colonnes`;
-}
-
-// The picture's width: its longest row among the eleven, as the engine counts it, so that
-// no column the badge receives is left out of the grid.
-function largeurImage(lignes) {
-  let w = 0;
-  for (const ligne of (lignes || []).slice(0, L)) w = Math.max(w, [...String(ligne)].length);
-  return w;
-}
-
-// The smallest offered width that holds w columns; w itself beyond the largest.
-function largeurOfferte(w) {
-  return LARGEURS.find((l) => l >= w) ?? w;
-}
-
-// The entry of the width list that a picture shows.
-function largeurImageSelect(lignes) {
-  return LARGEURS.find((l) => l >= Math.max(W, largeurImage(lignes))) ?? LARGEURS[LARGEURS.length - 1];
-}
-
-// Eleven rows, each padded with "." and cut to w columns.
-function fixerLargeur(lignes, w) {
-  return Array.from({ length: L }, (_, y) => {
-    const ligne = [...String((lignes && lignes[y]) ?? '')].slice(0, w).join('');
-    return ligne + '.'.repeat(Math.max(0, w - [...ligne].length));
-  });
-}
 
 function imageCourante() {
   const c = messageCourant().contenu;
@@ -1149,7 +1215,7 @@ function imageCourante() {
 // dropped when a load has replaced that message meanwhile, kept for the picture tab when
 // the message has gone back to its text.
 function remplacerImage(m, lignes) {
-  const k = programme.messages.indexOf(m);
+  const k = etat.programme.messages.indexOf(m);
   if (k < 0) return;
   const image = { type: 'image', lignes };
   if (m.contenu.type !== 'image') {
@@ -1157,7 +1223,7 @@ function remplacerImage(m, lignes) {
     return;
   }
   m.contenu = image;
-  if (k === courant) remplirImage();
+  if (k === etat.courant) remplirImage();
   modifie(k);
 }
 
@@ -1165,7 +1231,7 @@ function dessinerGrille() {
   const image = imageCourante();
   if (!image) return;
   const canvas = el('grille');
-  const c = grille.cellule;
+  const c = etat.grille.cellule;
   const w = largeurImage(image.lignes);
   canvas.width = c * w;
   canvas.height = c * L;
@@ -1211,7 +1277,7 @@ function remplirImage() {
 }
 
 function choisirOutil(outil) {
-  grille.outil = outil;
+  etat.grille.outil = outil;
   marquerActif(el('outils'), '.outil', 'outil', outil);
 }
 
@@ -1223,16 +1289,16 @@ function peindre(e) {
   const canvas = el('grille');
   const boite = canvas.getBoundingClientRect();
   if (boite.width === 0 || boite.height === 0) return;
-  const c = grille.cellule;
+  const c = etat.grille.cellule;
   const x = Math.floor((((e.clientX - boite.left) / boite.width) * canvas.width) / c);
   const y = Math.floor((((e.clientY - boite.top) / boite.height) * canvas.height) / c);
   const w = largeurImage(image.lignes);
   if (x < 0 || y < 0 || x >= w || y >= L) return;
   const allume = [...String(image.lignes[y] ?? '')][x] === '#';
-  if (allume === grille.valeur) return;
+  if (allume === etat.grille.valeur) return;
   const lignes = fixerLargeur(image.lignes, w);
   const ligne = [...lignes[y]];
-  ligne[x] = grille.valeur ? '#' : '.';
+  ligne[x] = etat.grille.valeur ? '#' : '.';
   lignes[y] = ligne.join('');
   image.lignes = lignes;
   dessinerGrille();
@@ -1241,18 +1307,18 @@ function peindre(e) {
 
 function surAppuiGrille(e) {
   if (!imageCourante()) return;
-  grille.appuye = true;
-  grille.valeur = grille.outil === 'crayon' && e.button !== 2;
+  etat.grille.appuye = true;
+  etat.grille.valeur = etat.grille.outil === 'crayon' && e.button !== 2;
   el('grille').setPointerCapture(e.pointerId);
   peindre(e);
 }
 
 function surDeplacementGrille(e) {
-  if (grille.appuye) peindre(e);
+  if (etat.grille.appuye) peindre(e);
 }
 
 function surRelacheGrille() {
-  grille.appuye = false;
+  etat.grille.appuye = false;
 }
 
 function changerLargeur() {
@@ -1310,18 +1376,12 @@ function chargerImage(url) {
   });
 }
 
-// Scales the picture to 11 rows (at most 512 columns) and lights its figure, whichever way
-// round it is drawn: on a light background the dark points, on a dark one the light points.
-// Transparent points (alpha below 128) are background and stay off. When they make up
-// most of the picture, the drawn part is the figure itself, so the background counts as
-// the opposite of the drawn part's mean; otherwise the drawn part holds the background and
-// its mean is the background's lightness. (Counting transparent points as black would
-// leave a dark logo on a transparent background with no point lit at all.)
+// Scales the picture to 11 rows (at most 512 columns) and lights its figure.
 function seuillerImage(img) {
   const hauteur = img.naturalHeight;
   const largeur = img.naturalWidth;
   if (!(hauteur > 0 && largeur > 0)) throw new Error(TEXTE_IMAGE_ILLISIBLE);
-  const w = Math.min(LARGEURS[LARGEURS.length - 1], Math.max(1, Math.floor((largeur * L) / hauteur + 0.5)));
+  const w = largeurImportee(largeur, hauteur);
   const surface = document.createElement('canvas');
   surface.width = w;
   surface.height = L;
@@ -1329,32 +1389,7 @@ function seuillerImage(img) {
   ctx.imageSmoothingEnabled = true;
   ctx.imageSmoothingQuality = 'high';
   ctx.drawImage(img, 0, 0, w, L);
-  const donnees = ctx.getImageData(0, 0, w, L).data;
-  const n = w * L;
-  const luminance = new Float64Array(n);
-  const opaque = new Uint8Array(n);
-  let opaques = 0;
-  let somme = 0;
-  for (let i = 0; i < n; i++) {
-    luminance[i] = 0.299 * donnees[4 * i] + 0.587 * donnees[4 * i + 1] + 0.114 * donnees[4 * i + 2];
-    if (donnees[4 * i + 3] >= SEUIL) {
-      opaque[i] = 1;
-      opaques += 1;
-      somme += luminance[i];
-    }
-  }
-  const moyenne = opaques > 0 ? somme / opaques : 0;
-  const fondTransparent = 2 * (n - opaques) >= n;
-  const fondClair = fondTransparent ? moyenne < SEUIL : moyenne >= SEUIL;
-  return Array.from({ length: L }, (_, y) => {
-    let ligne = '';
-    for (let x = 0; x < w; x++) {
-      const i = y * w + x;
-      const figure = fondClair ? luminance[i] < SEUIL : luminance[i] >= SEUIL;
-      ligne += opaque[i] && figure ? '#' : '.';
-    }
-    return ligne;
-  });
+  return seuillerPixels(ctx.getImageData(0, 0, w, L).data, w);
 }
 
 // Reads the chosen file through a temporary blob URL, released in every case.
@@ -1392,7 +1427,7 @@ function construirePanneauImage() {
   for (const bouton of el('outils').querySelectorAll('.outil')) {
     bouton.addEventListener('click', () => choisirOutil(bouton.dataset.outil));
   }
-  choisirOutil(grille.outil);
+  choisirOutil(etat.grille.outil);
   el('btn-importer-image').addEventListener('click', () => el('fichier-image').click());
   el('fichier-image').addEventListener('change', surFichierImage);
   el('btn-texte-vers-image').addEventListener('click', texteVersDessin);
@@ -1458,7 +1493,7 @@ function construireEditeur() {
   for (const nom of ['clignotement', 'bordure', 'actif']) {
     el(nom).addEventListener('change', () => changerInterrupteur(nom));
   }
-  el('btn-lire').addEventListener('click', () => lancerLecture([courant], false));
+  el('btn-lire').addEventListener('click', () => lancerLecture([etat.courant], false));
   el('btn-lire-tout').addEventListener('click', () =>
     lancerLecture(Array.from({ length: N }, (_, k) => k), false),
   );
@@ -1466,7 +1501,7 @@ function construireEditeur() {
 }
 
 async function demarrer() {
-  apercu.ctx = el('apercu').getContext('2d');
+  etat.apercu.ctx = el('apercu').getContext('2d');
   dessinerApercuStatique();
   construireListe();
   construireEditeur();
@@ -1480,7 +1515,7 @@ async function demarrer() {
   }
   chargerDans(session && Array.isArray(session.messages) ? session : nouveauProgramme());
   await rafraichirListeProgrammes('');
-  if (!surveillanceLancee) surveillerBadge();
+  if (!etat.surveillanceLancee) surveillerBadge();
 }
 
 if (document.readyState === 'loading') {

@@ -1,7 +1,8 @@
 // The drawing editor in the real application: switching between text and picture, painting
 // with the mouse, the width list, clearing and inverting, text turned into a drawing,
 // picture files imported (PNG files written here), the grid's page marks, and a drawing
-// written to the stand-in badge.
+// written to the stand-in badge. The widths and the threshold alone are checked without a
+// window, in tests/page.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
@@ -25,7 +26,7 @@ before(async () => {
     scenario: [`journal ${journalUsb}`, 'appareil 0483 5750 /dev/hidraw3', ''].join('\n'),
   });
   page = appli.page;
-  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -68,7 +69,7 @@ function lignesAvec(w, points) {
 // Loads a programme whose first message is this picture and shows it.
 async function chargerImage(lignes) {
   await page.evaluate((l) => chargerDans({ nom: '', messages: [{ contenu: { type: 'image', lignes: l } }] }), lignes);
-  await page.waitForFunction(() => rendus.every((r) => r !== null));
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
 }
 
 // Where the centres of these cells are on the screen, as the grid is shown: the grid is
@@ -77,7 +78,7 @@ async function centresCellules(cellules) {
   return page.evaluate((liste) => {
     const g = el('grille');
     const cadre = g.parentElement;
-    const colonnes = g.width / grille.cellule;
+    const colonnes = g.width / etat.grille.cellule;
     const centre = ([cx, cy]) => {
       const b = g.getBoundingClientRect();
       return { x: b.left + ((cx + 0.5) * b.width) / colonnes, y: b.top + ((cy + 0.5) * b.height) / 11 };
@@ -331,7 +332,9 @@ test('la liste des largeurs, élargir puis rétrécir perd ce qui dépassait', a
   assert.equal(await page.$eval('#grille', (g) => g.width), 96 * 16);
   await glisser([60, 5], [60, 5]);
   assert.deepEqual(await lignesCourantes(), lignesAvec(96, [[40, 2], [60, 5]]));
-  await page.waitForFunction(() => rendus[0] && rendus[0].largeur === 96 && rendus[0].lignes[5][60] === '#');
+  await page.waitForFunction(
+    () => etat.rendus[0] && etat.rendus[0].largeur === 96 && etat.rendus[0].lignes[5][60] === '#',
+  );
 
   await page.select('#largeur-image', '44');
   assert.deepEqual(await lignesCourantes(), lignesAvec(44, [[40, 2]]));
@@ -425,11 +428,11 @@ test('« Inverser » couvre toute la largeur, « Tout effacer » garde la largeu
   assert.equal(inverse[0], '.' + '#'.repeat(47));
   assert.equal(inverse[10], '#'.repeat(46) + '.#');
   assert.ok(inverse.slice(1, 10).every((l) => l === '#'.repeat(48)));
-  await page.waitForFunction(() => rendus[0] && rendus[0].lignes[5] === '#'.repeat(48));
+  await page.waitForFunction(() => etat.rendus[0] && etat.rendus[0].lignes[5] === '#'.repeat(48));
 
   await page.click('#btn-effacer-image');
   assert.deepEqual(await lignesCourantes(), lignesAvec(48, []));
-  await page.waitForFunction(() => rendus[0] && rendus[0].lignes.every((l) => l === '.'.repeat(48)));
+  await page.waitForFunction(() => etat.rendus[0] && etat.rendus[0].lignes.every((l) => l === '.'.repeat(48)));
   assert.equal(await texteDe(page, '.message-item[data-k="0"] .info'), 'vide');
 });
 
@@ -490,27 +493,14 @@ const FIGURE = Array.from({ length: 11 }, (_, y) =>
   Array.from({ length: 44 }, (_, x) => (estFigure(x, y) ? '#' : '.')).join(''),
 );
 
-test('importer : la figure s’allume qu’elle soit noire sur blanc, blanche sur noir ou sur fond transparent', async () => {
-  const fichiers = [
-    ecrirePng('noir-sur-blanc.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC)),
-    ecrirePng('blanc-sur-noir.png', 44, 11, (x, y) => (estFigure(x, y) ? BLANC : NOIR)),
-    // The transparent background is white underneath: it still stays unlit.
-    ecrirePng('blanc-sur-transparent.png', 44, 11, (x, y) => (estFigure(x, y) ? BLANC : [255, 255, 255, 0])),
-    // A dark logo on a transparent background: the drawn part is the figure.
-    ecrirePng('noir-sur-transparent.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : [0, 0, 0, 0])),
-    // A light picture with a wide transparent band (18 of 44 columns): the band reads
-    // (0, 0, 0, 0), dark, yet the white of the picture is the background and the band stays off.
-    ecrirePng('bande-transparente.png', 44, 11, (x, y) => (x >= 26 ? [0, 0, 0, 0] : estFigure(x, y) ? NOIR : BLANC)),
-  ];
-  const attendus = [FIGURE, FIGURE, FIGURE, FIGURE, FIGURE.map((l) => l.slice(0, 26) + '.'.repeat(18))];
-  for (const [i, fichier] of fichiers.entries()) {
-    await repartir(page);
-    await onglet('image');
-    await importer(fichier);
-    assert.deepEqual(await lignesCourantes(), attendus[i], path.basename(fichier));
-    assert.equal(await page.$eval('#fichier-image', (e) => e.value), '', 'le sélecteur est vidé');
-    await page.waitForFunction((l) => rendus[0] && rendus[0].lignes.join('') === l.join(''), {}, attendus[i]);
-  }
+// The threshold's cases (light or dark background, transparency) are checked without a
+// window, in tests/page; here a file goes the whole way, from the chooser to the render.
+test('importer : la figure noire sur blanc devient le dessin et le sélecteur est vidé', async () => {
+  await onglet('image');
+  await importer(ecrirePng('noir-sur-blanc.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC)));
+  assert.deepEqual(await lignesCourantes(), FIGURE, 'noir-sur-blanc.png');
+  assert.equal(await page.$eval('#fichier-image', (e) => e.value), '', 'le sélecteur est vidé');
+  await page.waitForFunction((l) => etat.rendus[0] && etat.rendus[0].lignes.join('') === l.join(''), {}, FIGURE);
 });
 
 test('importer : 100 × 50 donne 22 colonnes dans 44 ; 4000 × 10 donne 512 colonnes', async () => {
@@ -594,7 +584,7 @@ test('une réponse qui arrive après le chargement d’un autre programme ne le 
       const attente = lancer();
       chargerDans(nouveauProgramme());
       await attente;
-      resultats.push(programme.messages.map((m) => copie(m)));
+      resultats.push(etat.programme.messages.map((m) => copie(m)));
     }
     return resultats;
   }, png);

@@ -78,8 +78,8 @@ function suivreStatut() {
     const ligne = document.getElementById('statut-texte');
     new MutationObserver(() => {
       const [dernier] = window.__statuts.slice(-1);
-      const etat = [ligne.textContent, ligne.className];
-      if (!dernier || dernier[0] !== etat[0] || dernier[1] !== etat[1]) window.__statuts.push(etat);
+      const vu = [ligne.textContent, ligne.className];
+      if (!dernier || dernier[0] !== vu[0] || dernier[1] !== vu[1]) window.__statuts.push(vu);
     }).observe(ligne, { childList: true, characterData: true, subtree: true, attributes: true });
   });
 }
@@ -132,7 +132,7 @@ async function charger(p) {
   const avant = (await appels('capacite')).length;
   await page.evaluate((q) => chargerDans(q), p);
   await attendreCapacite(avant + 1);
-  await page.waitForFunction(() => rendus.every((r) => r !== null));
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
 }
 
 // Until `n` memory queries have been answered and none is pending.
@@ -150,7 +150,7 @@ async function attendreCapacite(n) {
   await page.waitForFunction(
     (k) => {
       const c = window.__appels.filter((a) => a.commande === 'capacite');
-      return minuterieCapacite === null && c.length >= k && c.every((a) => a.fin !== null);
+      return etat.minuterieCapacite === null && c.length >= k && c.every((a) => a.fin !== null);
     },
     { timeout: 5000 },
     n,
@@ -169,7 +169,7 @@ before(async () => {
     d.dismiss().catch(() => {});
   });
   programmes = path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge', 'programmes');
-  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -181,7 +181,7 @@ afterEach(async () => {
     for (let i = 0; i < 5 && !document.getElementById('modale').hidden; i++) {
       document.querySelector('#modale-actions button:first-child')?.click();
     }
-    debug = false;
+    etat.debug = false;
     document.getElementById('bandeau-debug').hidden = true;
   });
 });
@@ -194,7 +194,7 @@ beforeEach(async () => {
 // Reloads the page: its start-up runs again.
 async function relancer() {
   await page.reload();
-  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 }
 
 // The session file once it can be read as JSON (the page writes it right after a load).
@@ -217,7 +217,7 @@ test('démarrage : la session rend les 8 messages, la liste est remplie, le prem
     texteMessage(`Msg ${k + 1}`, k === 7 ? 'fixe' : 'gauche'),
   );
   // No pending save of this page may overwrite the file written below.
-  await page.waitForFunction(() => minuterieSauvegarde === null);
+  await page.waitForFunction(() => etat.minuterieSauvegarde === null);
   writeFileSync(path.join(programmes, '_session.json'), JSON.stringify({ nom: 'Salon', messages }, null, 2));
   writeFileSync(path.join(programmes, 'Zoo.json'), JSON.stringify({ nom: 'Zoo', messages: [] }));
   await relancer();
@@ -478,7 +478,7 @@ test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel env
   changerScenario(BADGE, 'delai_ecriture_ms 250');
   await page.click('#btn-envoyer');
   await new Promise((r) => setTimeout(r, 1800));
-  assert.deepEqual(await page.evaluate(() => [envoiEnCours, document.getElementById('progression').hidden]), [
+  assert.deepEqual(await page.evaluate(() => [etat.envoiEnCours, document.getElementById('progression').hidden]), [
     true,
     false,
   ]);
@@ -508,7 +508,7 @@ test('mode debug : le bandeau, pas de barre, les rapports de rapports_debug', as
   await page.keyboard.press('KeyD');
   await page.keyboard.up('Shift');
   await page.keyboard.up('Control');
-  assert.equal(await page.evaluate(() => debug), true);
+  assert.equal(await page.evaluate(() => etat.debug), true);
   assert.equal(await page.$eval('#bandeau-debug', (e) => e.hidden), false);
 
   await page.evaluate(() => {
@@ -550,7 +550,7 @@ test('mode debug : le bandeau, pas de barre, les rapports de rapports_debug', as
     return e.defaultPrevented;
   });
   assert.equal(empeche, true);
-  assert.equal(await page.evaluate(() => debug), false);
+  assert.equal(await page.evaluate(() => etat.debug), false);
   assert.equal(await page.$eval('#bandeau-debug', (e) => e.hidden), true);
 });
 
@@ -561,7 +561,7 @@ test('enregistrer : nom sans ses blancs, liste remplie, nom rendu choisi ; Entr�
     { tape: ' Fête! ', envoye: 'Fête!', stocke: 'Fête_' },
   ];
   for (const c of cas) {
-    await page.evaluate(() => (programme.nom = ''));
+    await page.evaluate(() => (etat.programme.nom = ''));
     await page.click('#btn-enregistrer');
     const boite = await attendreModale('Enregistrer le programme');
     assert.equal(boite.paragraphes[0].texte, 'Donnez un nom à cet ensemble de 8 messages :');
@@ -625,7 +625,7 @@ test('enregistrer sous le nom d’un autre programme demande avant de le remplac
   await page.select('#liste-programmes', 'Gardé');
   await attendreModale('Ouvrir un programme');
   await repondre('Ouvrir');
-  await page.waitForFunction(() => programme.nom === 'Gardé');
+  await page.waitForFunction(() => etat.programme.nom === 'Gardé');
   await page.click('#btn-enregistrer');
   await attendreModale('Enregistrer le programme');
   await page.keyboard.press('Enter');
@@ -648,7 +648,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   ]);
   await repondre('Annuler');
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), '');
-  assert.equal(await page.evaluate(() => programme.messages[0].contenu.texte), 'En cours');
+  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'En cours');
   assert.equal((await appels('charger_programme')).length, 0);
 
   await page.select('#liste-programmes', 'Vitrine');
@@ -656,7 +656,8 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await repondre('Ouvrir');
   await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Vitrine » ouvert.');
   assert.equal(await page.$eval('#statut-texte', (e) => e.className), 'ok');
-  assert.deepEqual(await page.evaluate(() => [programme.nom, programme.messages[0].contenu.texte, programme.messages.length]), [
+  const ouvert = () => [etat.programme.nom, etat.programme.messages[0].contenu.texte, etat.programme.messages.length];
+  assert.deepEqual(await page.evaluate(ouvert), [
     'Vitrine',
     'Soldes',
     8,
@@ -671,7 +672,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await repondre('Ouvrir');
   await page.waitForFunction(() => document.getElementById('statut-texte').className === 'erreur');
   assert.equal(await texte('#statut-texte'), 'Fichier illisible.');
-  assert.equal(await page.evaluate(() => programme.messages[0].contenu.texte), 'Soldes');
+  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
   writeFileSync(path.join(programmes, 'Vitrine.json'), JSON.stringify({ nom: 'Vitrine', messages: [] }));
 
   // Delete with "— Choisir —": the red status, no question.
@@ -699,13 +700,13 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   assert.equal(existsSync(path.join(programmes, 'Vitrine.json')), false);
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), '');
   assert.ok(!(await page.$$eval('#liste-programmes option', (os) => os.map((o) => o.value))).includes('Vitrine'));
-  assert.equal(await page.evaluate(() => programme.messages[0].contenu.texte), 'Soldes', 'messages intacts');
+  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes', 'messages intacts');
 
   // New: refused keeps everything; accepted empties the messages.
   await page.click('#btn-nouveau');
   assert.equal((await attendreModale('Nouveau')).paragraphes[0].texte, 'Effacer les 8 messages et repartir de zéro ?');
   await repondre('Annuler');
-  assert.equal(await page.evaluate(() => programme.messages[0].contenu.texte), 'Soldes');
+  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
   writeFileSync(path.join(programmes, 'Zoo.json'), JSON.stringify({ nom: 'Zoo', messages: [] }));
   await page.evaluate(() => rafraichirListeProgrammes('Zoo'));
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), 'Zoo');
@@ -750,7 +751,7 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
   writeFileSync(path.join(appli.dossier, 'pas-un-programme.json'), '{}');
   rmSync(dossier, { recursive: true, force: true });
   mkdirSync(dossier);
-  await page.evaluate(() => (programme.nom = 'Été / soir'));
+  await page.evaluate(() => (etat.programme.nom = 'Été / soir'));
   await page.click('#btn-plus');
   await page.click('#btn-exporter');
   await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Fichier enregistré.');
@@ -789,7 +790,7 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
   }
   await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Fichier ouvert.');
   assert.equal(await page.$eval('#statut-texte', (e) => e.className), 'ok');
-  assert.deepEqual(await page.evaluate(() => [programme.nom, programme.messages[0].contenu.texte]), [
+  assert.deepEqual(await page.evaluate(() => [etat.programme.nom, etat.programme.messages[0].contenu.texte]), [
     'Été / soir',
     'Exporté',
   ]);
@@ -896,7 +897,7 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), PIEGE);
 
   // The name field of the save box holds the name itself.
-  await page.evaluate(() => (programme.nom = '"><img src=x onerror=alert(1)>'));
+  await page.evaluate(() => (etat.programme.nom = '"><img src=x onerror=alert(1)>'));
   await page.click('#btn-enregistrer');
   await attendreModale('Enregistrer le programme');
   assert.equal(await page.$eval('#modale-corps input', (e) => e.value), '"><img src=x onerror=alert(1)>');
@@ -912,7 +913,7 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
   await repondre('Compris');
 
   await page.evaluate((p) => {
-    debug = true;
+    etat.debug = true;
     window.__remplacer.envoyer = { valeur: `MODE DEBUG\n${p}` };
   }, PIEGE);
   await page.click('#btn-envoyer');
@@ -920,7 +921,7 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
   assert.equal(await texte('#modale-corps pre'), `MODE DEBUG\n${PIEGE}`);
   assert.equal(await pieges(), 0);
   await repondre('Fermer');
-  await page.evaluate(() => (debug = false));
+  await page.evaluate(() => (etat.debug = false));
 
   await page.evaluate((p) => (window.__remplacer.version = { valeur: p }), PIEGE);
   await page.click('#btn-plus');

@@ -104,7 +104,7 @@ export async function repartir(page) {
     }
     chargerDans(nouveauProgramme());
   });
-  await page.waitForFunction(() => rendus.every((r) => r !== null));
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
 }
 
 // The lit state of the 11 × 44 LEDs of a canvas, read at each LED centre: true when the

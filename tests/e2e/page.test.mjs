@@ -26,7 +26,7 @@ before(async () => {
   appli = await demarrer({ nom: 'page' });
   page = appli.page;
   fichierSession = path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge', 'programmes', '_session.json');
-  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -62,7 +62,7 @@ const distincts = (valeurs) => [...new Set(valeurs.map((v) => Math.round(v)))];
 test('à 1180 × 800 : la liste en colonne de 340 px, chaque colonne défile seule', async () => {
   assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [1180, 800]);
   await saisir(page, 'Bonjour');
-  await page.waitForFunction(() => rendus[0]?.largeur === 41);
+  await page.waitForFunction(() => etat.rendus[0]?.largeur === 41);
   await page.screenshot({ path: path.join(ARTEFACTS, 'page-1180x800.png') });
 
   const [colonne] = await boites('#colonne-messages');
@@ -112,7 +112,7 @@ test('à 1000 × 760 : la liste en grille de cartes, le pied empilé, les effets
     await session.detach();
   });
   await saisir(page, 'Bonjour');
-  await page.waitForFunction(() => rendus[0]?.largeur === 41);
+  await page.waitForFunction(() => etat.rendus[0]?.largeur === 41);
   await page.evaluate(() => document.getElementById('principal').scrollTo(0, 0));
   await page.screenshot({ path: path.join(ARTEFACTS, 'page-1000x760.png') });
 
@@ -222,7 +222,7 @@ test('taper Bonjour : la mini suit le rendu, la ligne d’info le décrit', asyn
 test('un mot trop large en « fixe » : l’alerte, avec le mot échappé', async () => {
   await page.click('.effet[data-effet="fixe"]');
   await saisir(page, 'Vive <b>anniversaire');
-  await page.waitForFunction(() => rendus[0]?.mot_coupe === '<b>anniversaire');
+  await page.waitForFunction(() => etat.rendus[0]?.mot_coupe === '<b>anniversaire');
   const info = await page.$eval('#info-texte', (e) => ({
     texte: e.textContent,
     alertes: e.querySelectorAll('.alerte').length,
@@ -262,7 +262,7 @@ test('ligne d’info : nombre de caractères, colonnes et pages', async () => {
     await page.click(`.effet[data-effet="${effet}"]`);
     await saisir(page, texte);
     await page.waitForFunction(
-      (l, t) => rendus[courant]?.largeur === l && messageCourant().contenu.texte === t,
+      (l, t) => etat.rendus[etat.courant]?.largeur === l && messageCourant().contenu.texte === t,
       {},
       largeur,
       texte,
@@ -277,7 +277,7 @@ test('les réponses de rendre arrivées dans le désordre sont écartées', asyn
   await page.waitForFunction(() => window.__tardives === 1, { timeout: 5000 });
   await attendre(50);
   const rendu = await rendreDirect(texteMessage('Bon'));
-  const rendus0 = await page.evaluate(() => rendus[0]);
+  const rendus0 = await page.evaluate(() => etat.rendus[0]);
   assert.deepEqual(rendus0, rendu, 'le dernier rendu demandé reste');
   assert.deepEqual(await lireLeds(page, '.message-item[data-k="0"] .mini', 4), ledsAttendues(rendu));
   assert.equal(await texteDe(page, '#info-texte'), `3 caractères · ${rendu.largeur} colonnes · tient sur l'écran.`);
@@ -288,7 +288,7 @@ test('les réponses de rendre arrivées dans le désordre sont écartées', asyn
 
 test('vitesse et interrupteurs sans rendre ; l’effet et la police avec', async () => {
   await saisir(page, 'Salut');
-  await page.waitForFunction(() => rendus[0]?.lignes[0].length > 0);
+  await page.waitForFunction(() => etat.rendus[0]?.lignes[0].length > 0);
   await espionner(page);
 
   await page.focus('#vitesse');
@@ -300,7 +300,7 @@ test('vitesse et interrupteurs sans rendre ; l’effet et la police avec', async
   assert.equal((await appels(page, 'rendre')).length, 0);
   assert.deepEqual(
     await page.evaluate(() => {
-      const m = programme.messages[0];
+      const m = etat.programme.messages[0];
       return [m.vitesse, m.clignotement, m.bordure, document.getElementById('vitesse-val').textContent];
     }),
     [6, true, true, '6'],
@@ -316,28 +316,28 @@ test('vitesse et interrupteurs sans rendre ; l’effet et la police avec', async
   );
 
   // A font choice drops the page's private "ordi" settings, from the model and the engine.
-  await page.evaluate(() => (programme.messages[0].contenu.ordi = { reglage: 1 }));
+  await page.evaluate(() => (etat.programme.messages[0].contenu.ordi = { reglage: 1 }));
   await page.click('.police[data-police="petite"]');
   await page.waitForFunction(() => window.__appels.filter((a) => a.commande === 'rendre').length === 2);
   const dernier = (await appels(page, 'rendre'))[1].args.message.contenu;
   assert.deepEqual(dernier, { type: 'texte', texte: 'Salut', police: 'petite' });
-  assert.equal(await page.evaluate(() => 'ordi' in programme.messages[0].contenu), false);
+  assert.equal(await page.evaluate(() => 'ordi' in etat.programme.messages[0].contenu), false);
   assert.deepEqual(await page.$$eval('.police.actif', (e) => e.map((b) => b.dataset.police)), ['petite']);
 });
 
 test('la case « Envoyer » de la liste et l’interrupteur se suivent ; mini grisée', async () => {
   await saisir(page, 'Salut');
   await page.click('.message-item[data-k="0"] label.envoyer');
-  const etat = () =>
+  const cases = () =>
     page.evaluate(() => ({
       interrupteur: document.getElementById('actif').checked,
       caseListe: document.querySelector('.message-item[data-k="0"] .envoyer input').checked,
       inactif: document.querySelector('.message-item[data-k="0"]').classList.contains('inactif'),
       opacite: getComputedStyle(document.querySelector('.message-item[data-k="0"] .mini')).opacity,
-      modele: programme.messages[0].actif,
-      courant,
+      modele: etat.programme.messages[0].actif,
+      courant: etat.courant,
     }));
-  assert.deepEqual(await etat(), {
+  assert.deepEqual(await cases(), {
     interrupteur: false,
     caseListe: false,
     inactif: true,
@@ -347,7 +347,7 @@ test('la case « Envoyer » de la liste et l’interrupteur se suivent ; mini gr
   });
 
   await page.click('#actif + .glissiere');
-  assert.deepEqual(await etat(), {
+  assert.deepEqual(await cases(), {
     interrupteur: true,
     caseListe: true,
     inactif: false,
@@ -356,19 +356,23 @@ test('la case « Envoyer » de la liste et l’interrupteur se suivent ; mini gr
     courant: 0,
   });
   await page.click('#actif + .glissiere');
-  assert.equal((await etat()).caseListe, false);
+  assert.equal((await cases()).caseListe, false);
 
   // Another message's box changes that message alone and does not select it.
   await page.click('.message-item[data-k="3"] label.envoyer');
   assert.deepEqual(
-    await page.evaluate(() => [courant, programme.messages[3].actif, document.getElementById('actif').checked]),
+    await page.evaluate(() => [
+      etat.courant,
+      etat.programme.messages[3].actif,
+      document.getElementById('actif').checked,
+    ]),
     [0, false, false],
   );
   // A click elsewhere on the item selects it and fills the editor.
   await page.click('.message-item[data-k="3"] .mini');
   assert.deepEqual(
     await page.evaluate(() => ({
-      courant,
+      courant: etat.courant,
       titre: document.getElementById('titre-message').textContent,
       selection: [...document.querySelectorAll('.message-item.selection')].map((e) => e.dataset.k),
       saisie: document.getElementById('saisie').value,
@@ -382,7 +386,7 @@ test('un symbole remplace la sélection et se tape comme une lettre', async () =
   await saisir(page, 'abcd');
   await page.evaluate(() => document.getElementById('saisie').setSelectionRange(1, 3));
   await page.click('.symbole:nth-child(1)');
-  await page.waitForFunction(() => programme.messages[0].contenu.texte === 'a♥d');
+  await page.waitForFunction(() => etat.programme.messages[0].contenu.texte === 'a♥d');
   assert.deepEqual(
     await page.evaluate(() => {
       const s = document.getElementById('saisie');
@@ -403,7 +407,7 @@ test('la session est enregistrée 600 ms après la dernière frappe, une fois, s
     // The message goes through the picture tab and back, so it remembers an (empty) picture.
     await page.click('.onglet[data-mode="image"]');
     await page.click('.onglet[data-mode="texte"]');
-    assert.equal(await page.evaluate(() => Array.isArray(programme.messages[0]._image?.lignes)), true);
+    assert.equal(await page.evaluate(() => Array.isArray(etat.programme.messages[0]._image?.lignes)), true);
     // Let a save the tab changes asked for go out, then start from no session file.
     await espionner(page);
     if (await page.evaluate(() => window.__minuteries.declencher(600))) {
@@ -454,8 +458,8 @@ test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', asyn
         { ...messageVide(), contenu: { type: 'image', lignes: ['#...', ...new Array(10).fill('....')] } },
       ],
     });
-    programme.messages[0]._image = { type: 'image', lignes: [] };
-    programme.messages[2]._texte = { type: 'texte', texte: 'c', police: 'standard' };
+    etat.programme.messages[0]._image = { type: 'image', lignes: [] };
+    etat.programme.messages[2]._texte = { type: 'texte', texte: 'c', police: 'standard' };
     const propre = programmePropre();
     const moteur = programmeMoteur();
     return {
@@ -464,13 +468,13 @@ test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', asyn
       clesPropres: propre.messages.map((m) => Object.keys(m).sort().join(',')),
       ordiGarde: propre.messages[0].contenu.ordi,
       ordiMoteur: 'ordi' in moteur.messages[0].contenu,
-      ordiModele: 'ordi' in programme.messages[0].contenu,
-      imageGardee: programme.messages[0]._image !== undefined,
-      neutre: pourMoteur(programme.messages[1]) === programme.messages[1],
+      ordiModele: 'ordi' in etat.programme.messages[0].contenu,
+      imageGardee: etat.programme.messages[0]._image !== undefined,
+      neutre: pourMoteur(etat.programme.messages[1]) === etat.programme.messages[1],
       echappe: echapper('<a href="x">&</a>'),
     };
   });
-  await page.waitForFunction(() => rendus.every((r) => r !== null));
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
   const envoyes = await page.evaluate(() => Array.from({ length: 8 }, (_, k) => estEnvoye(k)));
   assert.deepEqual(resultat, {
     nombre: 8,
@@ -494,14 +498,14 @@ test('au démarrage, la page reprend la session enregistrée', async () => {
   await saisir(page, 'À demain');
   await page.click('.effet[data-effet="bas"]');
   await page.click('.message-item[data-k="5"] label.envoyer');
-  await page.waitForFunction(() => minuterieSauvegarde === null, { timeout: 3000 });
+  await page.waitForFunction(() => etat.minuterieSauvegarde === null, { timeout: 3000 });
   const avant = await page.evaluate(() => programmePropre());
 
   await page.reload();
-  await page.waitForFunction(() => typeof rendus !== 'undefined' && rendus.every((r) => r !== null));
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
   assert.deepEqual(await page.evaluate(() => programmePropre()), avant);
   assert.deepEqual(
-    await page.evaluate(() => [courant, document.getElementById('saisie').value]),
+    await page.evaluate(() => [etat.courant, document.getElementById('saisie').value]),
     [0, ''],
   );
   await page.click('.message-item[data-k="2"] .mini');
