@@ -71,3 +71,55 @@ export function ecrirePng(fichier, { largeur, hauteur, rgb }, zone = { x: 0, y: 
     ]),
   );
 }
+
+// Reads a PNG file of 8-bit RGB or RGBA, not interlaced (what ecrirePng and Chromium write),
+// as { largeur, hauteur, rgb } (3 bytes a pixel; alpha is dropped).
+export function lirePng(fichier) {
+  const octets = readFileSync(fichier);
+  if (!octets.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])))
+    throw new Error(`${fichier} : pas un PNG`);
+  let entete = null;
+  const donnees = [];
+  for (let position = 8; position < octets.length; ) {
+    const longueur = octets.readUInt32BE(position);
+    const genre = octets.toString('latin1', position + 4, position + 8);
+    const corps = octets.subarray(position + 8, position + 8 + longueur);
+    if (genre === 'IHDR') entete = corps;
+    else if (genre === 'IDAT') donnees.push(corps);
+    position += 12 + longueur;
+  }
+  const largeur = entete.readUInt32BE(0);
+  const hauteur = entete.readUInt32BE(4);
+  const [profondeur, typeCouleur, , , entrelacement] = entete.subarray(8, 13);
+  const parPixel = { 2: 3, 6: 4 }[typeCouleur];
+  if (profondeur !== 8 || !parPixel || entrelacement !== 0)
+    throw new Error(`${fichier} : PNG non pris en charge (${profondeur} bits, couleur ${typeCouleur})`);
+  const brut = zlib.inflateSync(Buffer.concat(donnees));
+  const pas = largeur * parPixel;
+  const lignes = Buffer.alloc(hauteur * pas);
+  // Undoes each row's filter against the row above (already undone) and the pixel before.
+  for (let y = 0; y < hauteur; y++) {
+    const filtre = brut[y * (pas + 1)];
+    const source = brut.subarray(y * (pas + 1) + 1, (y + 1) * (pas + 1));
+    const ligne = lignes.subarray(y * pas, (y + 1) * pas);
+    const dessus = y > 0 ? lignes.subarray((y - 1) * pas, y * pas) : Buffer.alloc(pas);
+    for (let i = 0; i < pas; i++) {
+      const a = i >= parPixel ? ligne[i - parPixel] : 0;
+      const b = dessus[i];
+      const c = i >= parPixel ? dessus[i - parPixel] : 0;
+      let prediction = 0;
+      if (filtre === 1) prediction = a;
+      else if (filtre === 2) prediction = b;
+      else if (filtre === 3) prediction = (a + b) >> 1;
+      else if (filtre === 4) {
+        const p = a + b - c;
+        const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
+        prediction = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      } else if (filtre !== 0) throw new Error(`${fichier} : filtre ${filtre} inconnu`);
+      ligne[i] = (source[i] + prediction) & 0xff;
+    }
+  }
+  const rgb = Buffer.alloc(largeur * hauteur * 3);
+  for (let p = 0; p < largeur * hauteur; p++) lignes.copy(rgb, 3 * p, parPixel * p, parPixel * p + 3);
+  return { largeur, hauteur, rgb };
+}

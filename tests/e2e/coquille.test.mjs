@@ -1,11 +1,10 @@
 // The shell around the page: the window, the bridge, the shell's own rejections and the
 // content-security policy.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { lireXwd, ecrirePng } from './capture.mjs';
+import { ecrirePng, lirePng, lireXwd } from './capture.mjs';
 import { ARTEFACTS, demarrer, fenetresX } from './harnais.mjs';
 
 let appli;
@@ -113,15 +112,69 @@ test('la politique de sécurité du contenu est en vigueur : un script en ligne 
   assert.ok(resultat.violations.some((d) => d.startsWith('script-src')), JSON.stringify(resultat.violations));
 });
 
-test('capture de la fenêtre dans les artefacts', async () => {
+// Points of the window, in its own pixels, and the colour a person sees there once the page
+// has started: the badge preview's dark background and unlit LEDs, and the page's own
+// colours around it. A blank window, or the page without its style sheet, fails.
+async function pointsAttendus(page) {
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
+  return page.evaluate(() => {
+    const boite = (selecteur) => document.querySelector(selecteur).getBoundingClientRect();
+    const d = window.devicePixelRatio;
+    const point = (nom, x, y, couleur) => ({ nom, x: Math.round(x * d), y: Math.round(y * d), couleur });
+    const apercu = boite('#apercu');
+    // The canvas is drawn at 16 pixels a LED and shown scaled.
+    const cellule = apercu.width / 44;
+    const carte = boite('#carte-apercu');
+    const suivante = boite('#carte-contenu');
+    const envoyer = boite('#btn-envoyer');
+    const choisi = boite('.message-item.selection');
+    return [
+      point('fond de l’aperçu, en haut à gauche', apercu.left + 2, apercu.top + 2, [0x14, 0x16, 0x1d]),
+      point('fond de l’aperçu, en bas à droite', apercu.right - 3, apercu.bottom - 3, [0x14, 0x16, 0x1d]),
+      point('LED éteinte de l’aperçu', apercu.left + 21.5 * cellule, apercu.top + 5.5 * cellule, [0x2a, 0x24, 0x22]),
+      point('fond entre deux cartes', carte.left + 30, (carte.bottom + suivante.top) / 2, [0xf4, 0xf5, 0xf8]),
+      point('carte de l’aperçu', carte.left + 6, (carte.top + carte.bottom) / 2, [0xff, 0xff, 0xff]),
+      point('bouton d’envoi', envoyer.left + 6, (envoyer.top + envoyer.bottom) / 2, [0xff, 0x7a, 0x1a]),
+      point('message choisi', choisi.right - 5, (choisi.top + choisi.bottom) / 2, [0xff, 0xf1, 0xe6]),
+    ];
+  });
+}
+
+// The points of a picture whose colour is not the expected one (within 3 per channel).
+function ecarts(image, points) {
+  return points.flatMap(({ nom, x, y, couleur }) => {
+    const dedans = x >= 0 && x < image.largeur && y >= 0 && y < image.hauteur;
+    if (!dedans) return [`${nom} (${x}, ${y}) : hors de l’image`];
+    const i = 3 * (y * image.largeur + x);
+    const vu = [...image.rgb.subarray(i, i + 3)];
+    const proche = vu.every((c, k) => Math.abs(c - couleur[k]) <= 3);
+    return proche ? [] : [`${nom} (${x}, ${y}) : ${vu} au lieu de ${couleur}`];
+  });
+}
+
+test('capture de la fenêtre : l’aperçu sombre et les couleurs de la page à leur place', async () => {
+  const points = await pointsAttendus(appli.page);
   const page = path.join(ARTEFACTS, 'page.png');
-  await appli.page.screenshot({ path: page });
-  assert.ok(existsSync(page));
+  // As shown: puppeteer's default capture lays the page out again at its full size, without
+  // the editor column's scroll bar, which moves the preview by half the bar's width.
+  await appli.page.screenshot({ path: page, captureBeyondViewport: false });
+  const image = lirePng(page);
+  const taille = await appli.page.evaluate(() => [innerWidth, innerHeight].map((v) => v * devicePixelRatio));
+  assert.deepEqual([image.largeur, image.hauteur], taille);
+  assert.deepEqual(ecarts(image, points), []);
   if (appli.dossierEcran) {
-    const ecran = lireXwd(path.join(appli.dossierEcran, 'Xvfb_screen0'));
-    const [fenetre] = (await fenetresX(appli.affichage)).filter((f) => f.titre === 'Lumivane LED Badge' && f.largeur > 1);
+    // The screen itself, as the window shows it: the frame buffer of our Xvfb, which may
+    // trail the page by a frame or two.
+    const fenetres = await fenetresX(appli.affichage);
+    const fenetre = fenetres.find((f) => f.titre === 'Lumivane LED Badge' && f.largeur > 1);
     const fichier = path.join(ARTEFACTS, 'fenetre.png');
-    ecrirePng(fichier, ecran, fenetre);
-    assert.ok(existsSync(fichier));
+    let restants;
+    for (let essai = 0; essai < 20; essai++) {
+      ecrirePng(fichier, lireXwd(path.join(appli.dossierEcran, 'Xvfb_screen0')), fenetre);
+      restants = ecarts(lirePng(fichier), points);
+      if (restants.length === 0) break;
+      await new Promise((r) => setTimeout(r, 250));
+    }
+    assert.deepEqual(restants, []);
   }
 });
