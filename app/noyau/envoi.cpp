@@ -24,6 +24,8 @@ constexpr const char* PLUSIEURS_BADGES =
 constexpr const char* COMMUNICATION =
     "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
 
+}  // namespace
+
 std::string phrase(const badge::ErreurBadge& erreur) {
     switch (erreur.genre) {
         case badge::ErreurBadge::Genre::AucunBadge:
@@ -35,6 +37,8 @@ std::string phrase(const badge::ErreurBadge& erreur) {
     }
     return COMMUNICATION;
 }
+
+namespace {
 
 // "[2, 0, 1, 0, 0, 0, 0, 0]"
 std::string liste_blocs(const badge::Encodage& encodage) {
@@ -81,8 +85,9 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
 
     IssueEnvoi issue;
     {
-        // Released however the blocking work ends.
-        const auto envoi = contexte.badge.commencer_envoi();
+        // Released however the blocking work ends; taken before the journal line so that a
+        // send refused because another process is writing leaves no line.
+        const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
         if (!envoi) return std::unexpected(DEJA_EN_COURS);
         journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
                                        " rapports, longueurs " + liste_blocs(*encodage));

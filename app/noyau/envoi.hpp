@@ -4,9 +4,15 @@
 // exactly one badge is plugged in. Both record what happened in the journal.
 #pragma once
 
+#include <string>
+
+#include "badge/transport.hpp"
 #include "commandes.hpp"
 
 namespace appli {
+
+// The sentence the user reads for a badge failure (no badge, several, communication).
+[[nodiscard]] std::string phrase(const badge::ErreurBadge&);
 
 void ajouter_commandes_envoi(TableCommandes&);
 

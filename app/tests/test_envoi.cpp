@@ -1,7 +1,10 @@
 // Sending to the badge and the badge state, through the command table, against the
 // stand-in hidapi library: answers, journal lines, progress events and the send flag.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -160,7 +163,7 @@ TEST_F(Envoi, RefusDeLEncodeurAvantToutLeReste) {
     scenario({BADGE});
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        const auto deja = c.drapeau ? badge.commencer_envoi() : std::nullopt;
+        const auto deja = c.drapeau ? badge.commencer_envoi(hote) : std::nullopt;
         const auto reponse = envoyer(c.programme, c.debug);
         ASSERT_FALSE(reponse.has_value());
         EXPECT_TRUE(reponse.error().starts_with(c.debut)) << reponse.error();
@@ -264,6 +267,81 @@ TEST_F(Envoi, DeuxEnvoisSimultanesUnSeulPasse) {
     EXPECT_EQ(appels_usb("ouverture").size(), 1u);
     EXPECT_EQ(appels_usb("ecriture").size(), 14u);
     EXPECT_EQ(journal(), (std::vector<std::string>{LIGNE_ENVOI, "envoi : terminé"}));
+    EXPECT_FALSE(badge.envoi_en_cours());
+}
+
+// The lock of the send file as another process takes it: its own open file description.
+class VerrouExterne {
+  public:
+    explicit VerrouExterne(const fs::path& chemin)
+        : fd_(::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~VerrouExterne() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    VerrouExterne(const VerrouExterne&) = delete;
+    VerrouExterne& operator=(const VerrouExterne&) = delete;
+    [[nodiscard]] bool prendre() const { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+    void rendre() const { ::flock(fd_, LOCK_UN); }
+
+  private:
+    int fd_;
+};
+
+TEST_F(Envoi, VerrouPrisAilleursRefusSansToucherAuBadge) {
+    scenario({BADGE});
+    const auto chemin = chemin_verrou_envoi(hote);
+    ASSERT_TRUE(chemin.has_value());
+    EXPECT_EQ(*chemin, hote.racine() / "local" / IDENTIFIANT / "envoi.verrou");
+    fs::create_directories(chemin->parent_path());
+    VerrouExterne autre(*chemin);
+    ASSERT_TRUE(autre.prendre());
+
+    const auto refus = envoyer(exemple(), false);
+    ASSERT_FALSE(refus.has_value());
+    EXPECT_EQ(refus.error(), DEJA_EN_COURS);
+    EXPECT_FALSE(badge.envoi_en_cours());
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(appels_usb("enumeration").empty());
+    EXPECT_TRUE(hote.evenements().empty());
+    // The debug mode does not take the lock.
+    EXPECT_TRUE(envoyer(exemple(), true).has_value());
+
+    autre.rendre();
+    const auto reponse = envoyer(exemple(), false);
+    ASSERT_TRUE(reponse.has_value()) << reponse.error();
+    EXPECT_EQ(appels_usb("ecriture").size(), 14u);
+}
+
+TEST_F(Envoi, VerrouTenuPendantLEcritureEtRenduApres) {
+    scenario({BADGE});
+    std::thread reel([&] { EXPECT_TRUE(envoyer(exemple(), false).has_value()); });
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hote.evenements().empty() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(hote.evenements().empty());
+    VerrouExterne pendant(*chemin_verrou_envoi(hote));
+    const bool pris_pendant = pendant.prendre();
+    reel.join();
+
+    EXPECT_FALSE(pris_pendant);
+    VerrouExterne apres(*chemin_verrou_envoi(hote));
+    EXPECT_TRUE(apres.prendre());
+}
+
+TEST_F(Envoi, SansFichierDeVerrouLEnvoiSeFaitQuandMeme) {
+    scenario({BADGE});
+    const auto envoyer_avec = [&](essai::HoteEssai& autre_hote) {
+        Contexte autre{autre_hote, badge};
+        return table.executer("envoyer", Json{{"programme", exemple()}, {"debug", false}}, autre);
+    };
+    essai::HoteEssai sans_dossier;
+    sans_dossier.sans_dossiers();
+    EXPECT_EQ(envoyer_avec(sans_dossier), Resultat(Json("Programmation terminée.")));
+
+    // A folder where the lock file should be: it cannot be opened, even by root.
+    essai::HoteEssai bloque;
+    fs::create_directories(*chemin_verrou_envoi(bloque));
+    EXPECT_EQ(envoyer_avec(bloque), Resultat(Json("Programmation terminée.")));
     EXPECT_FALSE(badge.envoi_en_cours());
 }
 
