@@ -1,0 +1,55 @@
+#include "barre.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace outil {
+namespace {
+
+constexpr unsigned LARGEUR = 30;
+
+void ecrire(int fd, std::string_view texte) {
+    while (!texte.empty()) {
+        const ssize_t n = ::write(fd, texte.data(), texte.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a bar that cannot be drawn does not stop the send
+        texte.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string aligne(unsigned nombre, std::size_t largeur) {
+    std::string texte = std::to_string(nombre);
+    if (texte.size() < largeur) texte.insert(0, largeur - texte.size(), ' ');
+    return texte;
+}
+
+}  // namespace
+
+std::string texte_barre(unsigned envoyes, unsigned total) {
+    if (total == 0) total = 1;
+    if (envoyes > total) envoyes = total;
+    const unsigned pourcentage = (200 * envoyes + total) / (2 * total);
+    const unsigned pleins = envoyes * LARGEUR / total;
+    const std::string chiffres_total = std::to_string(total);
+    return "Envoi au badge [" + std::string(pleins, '#') + std::string(LARGEUR - pleins, '-') +
+           "] " + aligne(envoyes, chiffres_total.size()) + "/" + chiffres_total + " rapports " +
+           aligne(pourcentage, 3) + " %";
+}
+
+BarreProgression::BarreProgression(int descripteur)
+    : descripteur_(descripteur), terminal_(::isatty(descripteur) == 1) {}
+
+void BarreProgression::montrer(unsigned envoyes, unsigned total) {
+    if (!terminal_) return;
+    ecrire(descripteur_, "\r" + texte_barre(envoyes, total));
+    dessinee_ = true;
+}
+
+void BarreProgression::terminer() {
+    if (dessinee_) ecrire(descripteur_, "\n");
+    dessinee_ = false;
+}
+
+}  // namespace outil

@@ -1,0 +1,325 @@
+#include "sources.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <utility>
+
+#include "badge/texte.hpp"
+#include "stockage.hpp"
+
+namespace outil {
+namespace {
+
+namespace fs = std::filesystem;
+using badge::Json;
+
+// Drawing files are small: 11 rows of at most a few hundred columns.
+constexpr std::size_t TAILLE_MAX_DESSIN = 1024 * 1024;
+constexpr std::size_t LIGNES_DESSIN = 11;
+
+Refus usage(std::string phrase) {
+    return {Statut::Usage, std::move(phrase)};
+}
+Refus echec(std::string phrase) {
+    return {Statut::Echec, std::move(phrase)};
+}
+
+std::string guillemets(std::string_view texte) {
+    return "« " + std::string(texte) + " »";
+}
+
+bool est_utf8(std::string_view texte) {
+    return badge::encoder_utf8(badge::decoder_utf8(texte)) == texte;
+}
+
+std::string liste_polices() {
+    std::string liste;
+    for (int i = 0; i < badge::NOMBRE_POLICES; ++i) {
+        if (i > 0) liste += ", ";
+        liste += badge::nom_police(static_cast<badge::Police>(i));
+    }
+    return liste;
+}
+
+std::string liste_effets() {
+    std::string liste;
+    for (int i = 0; i <= static_cast<int>(badge::Effet::Centre); ++i) {
+        if (i > 0) liste += ", ";
+        liste += badge::nom_effet(static_cast<badge::Effet>(i));
+    }
+    return liste;
+}
+
+// A missing file is a mistake on the command line; any other failure is the reader's.
+bool absent(const std::string& chemin) {
+    struct stat etat {};
+    return ::stat(chemin.c_str(), &etat) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+std::expected<Json, Refus> en_programme(const appli::Resultat& resultat) {
+    if (!resultat) return std::unexpected(echec(resultat.error()));
+    return *resultat;
+}
+
+// Standard input, copied into an anonymous memory file, then read by `importer_fichier`
+// like any file: the same size limit, the same checks, the same sentences.
+std::expected<Json, Refus> lire_entree_standard(const appli::TableCommandes& table,
+                                                appli::Contexte& contexte) {
+    const int copie = ::memfd_create("programme", MFD_CLOEXEC);
+    if (copie < 0) return std::unexpected(echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
+    char tampon[65536];
+    std::size_t copies = 0;
+    bool lu = true;
+    // One byte past the limit is enough for the reader to refuse the file as too big.
+    while (copies <= appli::TAILLE_MAX_FICHIER) {
+        const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) lu = false;
+        if (n <= 0) break;
+        std::size_t ecrits = 0;
+        while (ecrits < static_cast<std::size_t>(n)) {
+            const ssize_t m = ::write(copie, tampon + ecrits, static_cast<std::size_t>(n) - ecrits);
+            if (m < 0 && errno == EINTR) continue;
+            if (m <= 0) {
+                lu = false;
+                break;
+            }
+            ecrits += static_cast<std::size_t>(m);
+        }
+        if (!lu) break;
+        copies += ecrits;
+    }
+    std::expected<Json, Refus> programme =
+        std::unexpected(echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
+    if (lu) {
+        const std::string chemin = "/proc/self/fd/" + std::to_string(copie);
+        programme = en_programme(table.executer("importer_fichier", Json{{"chemin", chemin}}, contexte));
+    }
+    ::close(copie);
+    return programme;
+}
+
+std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
+    if (absent(chemin)) return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
+    const std::string illisible(appli::phrase(appli::ErreurStockage::FichierIllisible));
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(echec(illisible));
+    std::string texte;
+    char tampon[65536];
+    bool lu = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) lu = false;
+        if (n <= 0) break;
+        texte.append(tampon, static_cast<std::size_t>(n));
+        if (texte.size() > TAILLE_MAX_DESSIN) {
+            lu = false;
+            break;
+        }
+    }
+    ::close(fd);
+    if (!lu) return std::unexpected(echec(illisible));
+    return texte;
+}
+
+struct Reglages {
+    badge::Police police = badge::Police::Standard;
+    badge::Effet effet = badge::Effet::Gauche;
+    std::uint8_t vitesse = 4;
+};
+
+std::expected<Reglages, Refus> lire_reglages(const Source& source) {
+    for (const auto& [nom, valeurs] :
+         {std::pair<const char*, const std::vector<std::string>*>{"--police", &source.polices},
+          {"--effet", &source.effets},
+          {"--vitesse", &source.vitesses}}) {
+        if (valeurs->size() > 1)
+            return std::unexpected(
+                usage("L'option " + guillemets(nom) + " est donnée plusieurs fois."));
+    }
+    Reglages reglages;
+    if (!source.polices.empty()) {
+        const auto police = badge::police_nommee(source.polices.front());
+        if (!police)
+            return std::unexpected(usage("Police inconnue : " + guillemets(source.polices.front()) +
+                                         ". Polices : " + liste_polices() + "."));
+        reglages.police = *police;
+    }
+    if (!source.effets.empty()) {
+        const auto effet = badge::effet_nomme(source.effets.front());
+        if (!effet)
+            return std::unexpected(usage("Effet inconnu : " + guillemets(source.effets.front()) +
+                                         ". Effets : " + liste_effets() + "."));
+        reglages.effet = *effet;
+    }
+    if (!source.vitesses.empty()) {
+        const std::string& texte = source.vitesses.front();
+        unsigned vitesse = 0;
+        const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), vitesse);
+        if (texte.empty() || erreur != std::errc() || fin != texte.data() + texte.size() ||
+            vitesse < 1 || vitesse > 8)
+            return std::unexpected(
+                usage("Vitesse invalide : " + guillemets(texte) + ". Donnez un nombre de 1 à 8."));
+        reglages.vitesse = static_cast<std::uint8_t>(vitesse);
+    }
+    return reglages;
+}
+
+// The messages of --texte and --dessin, in the order of the command line.
+std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Source& source,
+                                             const Reglages& reglages) {
+    std::vector<badge::Contenu> contenus;
+    std::size_t texte = 0;
+    std::size_t dessin = 0;
+    for (const CLI::Option* option : commande.parse_order()) {
+        if (option == source.option_texte && texte < source.textes.size()) {
+            const std::string& valeur = source.textes[texte++];
+            if (!est_utf8(valeur))
+                return std::unexpected(usage("Le texte d'un message n'est pas en UTF-8."));
+            contenus.emplace_back(badge::Texte{valeur, reglages.police, std::nullopt});
+        } else if (option == source.option_dessin && dessin < source.dessins.size()) {
+            const std::string& chemin = source.dessins[dessin++];
+            const auto texte_dessin = lire_petit_fichier(chemin);
+            if (!texte_dessin) return std::unexpected(texte_dessin.error());
+            auto image = lire_dessin(*texte_dessin, chemin);
+            if (!image) return std::unexpected(usage(image.error()));
+            contenus.emplace_back(std::move(*image));
+        }
+    }
+    badge::Programme programme;
+    for (auto& contenu : contenus) {
+        badge::Message message;
+        message.contenu = std::move(contenu);
+        message.effet = reglages.effet;
+        message.vitesse = reglages.vitesse;
+        message.clignotement = source.clignotement;
+        message.bordure = source.bordure;
+        programme.messages.push_back(std::move(message));
+    }
+    return badge::vers_json(programme);
+}
+
+}  // namespace
+
+void ajouter_options_source(CLI::App& commande, Source& source) {
+    const char* groupe_source = "Source (une seule) ";
+    commande.add_option("FICHIER", source.fichier,
+                        "Fichier de programme (.json) enregistré par\n"
+                        "l'application ; « - » le lit sur l'entrée standard")
+        ->type_name("");
+    commande.add_option("--programme", source.programme, "Programme enregistré sous ce nom")
+        ->option_text("NOM")
+        ->group(groupe_source);
+    commande.add_flag("--session", source.session, "Session de travail de l'application")
+        ->group(groupe_source);
+    source.option_texte =
+        commande
+            .add_option("--texte", source.textes,
+                        "Ajoute un message de texte (huit messages au plus)")
+            ->option_text("TEXTE")
+            ->group(groupe_source);
+    source.option_dessin =
+        commande
+            .add_option("--dessin", source.dessins,
+                        "Ajoute un dessin : fichier texte de 11 lignes au\n"
+                        "plus, « # » allumé, « . » éteint")
+            ->option_text("FICHIER")
+            ->group(groupe_source);
+
+    const char* groupe_messages = "Réglages des messages de --texte et --dessin ";
+    commande.add_option("--police", source.polices,
+                        "standard (par défaut), gras, grand, petite, ronde,\n"
+                        "machine, large, haute, etroite")
+        ->option_text("NOM")
+        ->group(groupe_messages);
+    commande.add_option("--effet", source.effets,
+                        "gauche (par défaut), droite, haut, bas, fixe,\n"
+                        "animation, neige, centre")
+        ->option_text("NOM")
+        ->group(groupe_messages);
+    commande.add_option("--vitesse", source.vitesses, "de 1 (lente) à 8 (rapide), 4 par défaut")
+        ->option_text("N")
+        ->group(groupe_messages);
+    commande.add_flag("--clignotement", source.clignotement, "Fait clignoter les messages")
+        ->group(groupe_messages);
+    commande.add_flag("--bordure", source.bordure, "Ajoute une bordure animée")
+        ->group(groupe_messages);
+}
+
+std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, const Source& source,
+                                                  const appli::TableCommandes& table,
+                                                  appli::Contexte& contexte) {
+    const std::size_t messages = source.textes.size() + source.dessins.size();
+    const int sources = int(!source.fichier.empty()) + int(!source.programme.empty()) +
+                        int(source.session) + int(messages > 0);
+    if (sources == 0)
+        return std::unexpected(usage(
+            "Aucune source : donnez un fichier de programme, --programme NOM, --session ou "
+            "--texte TEXTE."));
+    if (sources > 1)
+        return std::unexpected(usage(
+            "Une seule source à la fois : un fichier, --programme, --session ou des messages "
+            "(--texte, --dessin)."));
+    if (source.programme.size() > 1)
+        return std::unexpected(usage("L'option « --programme » est donnée plusieurs fois."));
+    const bool reglages_donnes = !source.polices.empty() || !source.effets.empty() ||
+                                 !source.vitesses.empty() || source.clignotement || source.bordure;
+    if (reglages_donnes && messages == 0)
+        return std::unexpected(usage(
+            "--police, --effet, --vitesse, --clignotement et --bordure ne s'appliquent qu'aux "
+            "messages donnés par --texte ou --dessin."));
+    if (messages > badge::EMPLACEMENTS)
+        return std::unexpected(usage("Huit messages au plus : le badge n'a que huit emplacements (" +
+                                     std::to_string(messages) + " messages donnés)."));
+    const auto reglages = lire_reglages(source);
+    if (!reglages) return std::unexpected(reglages.error());
+
+    if (messages > 0) return messages_en_ligne(commande, source, *reglages);
+    if (!source.programme.empty())
+        return en_programme(
+            table.executer("charger_programme", Json{{"nom", source.programme.front()}}, contexte));
+    if (source.session) {
+        const auto session = table.executer("charger_session", Json::object(), contexte);
+        if (session && session->is_null())
+            return std::unexpected(echec("Aucune session enregistrée."));
+        return en_programme(session);
+    }
+    if (source.fichier == "-") return lire_entree_standard(table, contexte);
+    if (absent(source.fichier))
+        return std::unexpected(usage("Fichier introuvable : " + guillemets(source.fichier) + "."));
+    // The reader takes a path as UTF-8 text; a name in another encoding is passed as is.
+    return en_programme(
+        table.executer("importer_fichier", Json{{"chemin", source.fichier}}, contexte));
+}
+
+std::expected<badge::Image, std::string> lire_dessin(std::string_view texte,
+                                                     std::string_view nom) {
+    badge::Image image;
+    while (!texte.empty()) {
+        const auto fin = texte.find('\n');
+        std::string_view ligne = texte.substr(0, fin);
+        texte = fin == std::string_view::npos ? std::string_view() : texte.substr(fin + 1);
+        if (ligne.ends_with('\r')) ligne.remove_suffix(1);
+        const auto intrus = ligne.find_first_not_of("#.");
+        if (intrus != std::string_view::npos)
+            return std::unexpected("Dessin " + guillemets(nom) +
+                                   " : seuls « # » (allumé) et « . » (éteint) y sont permis, "
+                                   "ligne " +
+                                   std::to_string(image.lignes.size() + 1) + ".");
+        image.lignes.emplace_back(ligne);
+    }
+    if (image.lignes.size() > LIGNES_DESSIN)
+        return std::unexpected("Dessin " + guillemets(nom) + " : " +
+                               std::to_string(image.lignes.size()) +
+                               " lignes, le badge n'en a que 11.");
+    return image;
+}
+
+}  // namespace outil

@@ -1,0 +1,52 @@
+// SOURCE: where the programme of `envoyer`, `apercu` and `rapports` comes from. Exactly
+// one of: a programme file (or "-" for standard input), --programme NOM, --session, or
+// up to eight messages given with --texte and --dessin, which the options --police,
+// --effet, --vitesse, --clignotement and --bordure then apply to.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "badge/modele.hpp"
+#include "commandes.hpp"
+#include "issue.hpp"
+
+namespace outil {
+
+struct Source {
+    std::string fichier;
+    std::vector<std::string> programme;
+    bool session = false;
+    std::vector<std::string> textes;
+    std::vector<std::string> dessins;
+    std::vector<std::string> polices;
+    std::vector<std::string> effets;
+    std::vector<std::string> vitesses;
+    bool clignotement = false;
+    bool bordure = false;
+    // To put texts and drawings back in the order they were given.
+    CLI::Option* option_texte = nullptr;
+    CLI::Option* option_dessin = nullptr;
+};
+
+// Adds the SOURCE options to a subcommand, filling `source` when it is parsed.
+void ajouter_options_source(CLI::App& commande, Source& source);
+
+// The programme the parsed options designate, in its JSON form (not normalised: the
+// commands normalise it as the window's do). Usage errors are checked before any file
+// is read; a stored programme or file is read through the storage commands.
+[[nodiscard]] std::expected<badge::Json, Refus> programme_de_la_source(
+    const CLI::App& commande, const Source& source, const appli::TableCommandes& table,
+    appli::Contexte& contexte);
+
+// A drawing from the text of a file: rows of '#' (lit) and '.' (unlit), top row first,
+// at most eleven; a final line break ends the last row, "\r\n" is taken as a line break.
+// Fails with the sentence to show.
+[[nodiscard]] std::expected<badge::Image, std::string> lire_dessin(std::string_view texte,
+                                                                   std::string_view nom);
+
+}  // namespace outil

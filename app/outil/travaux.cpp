@@ -1,0 +1,95 @@
+#include "travaux.hpp"
+
+#include "badge/transport.hpp"
+#include "envoi.hpp"
+#include "phrases.hpp"
+
+namespace outil {
+namespace {
+
+using badge::Json;
+
+constexpr const char* BADGE_CONNECTE = "Badge connecté.";
+
+Refus echec(std::string phrase) {
+    return {Statut::Echec, std::move(phrase)};
+}
+
+std::string ligne(std::string texte) {
+    if (!texte.ends_with('\n')) texte += '\n';
+    return texte;
+}
+
+// A command whose success is a text.
+Sortie texte_de(const appli::Resultat& resultat) {
+    if (!resultat) return std::unexpected(echec(resultat.error()));
+    return ligne(resultat->get<std::string>());
+}
+
+std::string colonnes(std::size_t nombre) {
+    return std::to_string(nombre) + (nombre > 1 ? " colonnes" : " colonne");
+}
+
+}  // namespace
+
+Etat detecter(const appli::TableCommandes& table, appli::Contexte& contexte) {
+    const auto etat = table.executer("etat_badge", Json::object(), contexte);
+    if (etat && etat->value("connecte", false)) return {Statut::Reussite, ligne(BADGE_CONNECTE)};
+    const bool plusieurs = etat && etat->value("plusieurs", false);
+    return {Statut::Echec, ligne(appli::phrase(badge::ErreurBadge{
+                               plusieurs ? badge::ErreurBadge::Genre::PlusieursBadges
+                                         : badge::ErreurBadge::Genre::AucunBadge,
+                               {}}))};
+}
+
+Sortie envoyer(const appli::TableCommandes& table, appli::Contexte& contexte,
+               const Json& programme, bool debug) {
+    return texte_de(
+        table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}}, contexte));
+}
+
+Sortie apercu(const appli::TableCommandes& table, appli::Contexte& contexte,
+              const Json& programme) {
+    const auto capacite = table.executer("capacite", Json{{"programme", programme}}, contexte);
+    if (!capacite) return std::unexpected(echec(capacite.error()));
+    const auto lu = badge::lire_programme(programme);
+    if (!lu) return std::unexpected(echec("Ce programme ne peut pas être lu."));
+    const badge::Emplacements messages = badge::emplacements(*lu);
+
+    std::string texte;
+    for (std::size_t k = 0; k < messages.size(); ++k) {
+        // Blocks only for an active message with something lit: what the badge will show.
+        if ((*capacite)["blocs"][k].get<unsigned>() == 0) continue;
+        const auto rendu =
+            table.executer("rendre", Json{{"message", badge::vers_json(messages[k])}}, contexte);
+        if (!rendu) return std::unexpected(echec(rendu.error()));
+        texte += "Message " + std::to_string(k + 1) + " (" +
+                 colonnes((*rendu)["largeur"].get<std::size_t>()) + ")\n";
+        for (const auto& rangee : (*rendu)["lignes"]) texte += rangee.get<std::string>() + "\n";
+        texte += "\n";
+    }
+    texte += "Mémoire du badge : " +
+             appli::texte_memoire((*capacite)["total"].get<unsigned>(),
+                                  (*capacite)["max"].get<unsigned>()) +
+             "\n";
+    return texte;
+}
+
+Sortie rapports(const appli::TableCommandes& table, appli::Contexte& contexte,
+                const Json& programme) {
+    return texte_de(table.executer("rapports_debug", Json{{"programme", programme}}, contexte));
+}
+
+Sortie programmes(const appli::TableCommandes& table, appli::Contexte& contexte) {
+    const auto noms = table.executer("lister_programmes", Json::object(), contexte);
+    if (!noms) return std::unexpected(echec(noms.error()));
+    std::string texte;
+    for (const auto& nom : *noms) texte += nom.get<std::string>() + "\n";
+    return texte;
+}
+
+Sortie version(const appli::TableCommandes& table, appli::Contexte& contexte) {
+    return texte_de(table.executer("version", Json::object(), contexte));
+}
+
+}  // namespace outil
