@@ -1,4 +1,5 @@
-# Lumivane LED Badge: the two commands.
+# Lumivane LED Badge: the two commands. Each build is described once, in CMakePresets.json;
+# this file installs what is missing and calls the presets.
 #   make run   installs what is missing, builds and starts the application
 #   make test  installs what is missing, builds with the sanitizers and runs every test
 JOBS ?= $(shell nproc)
@@ -9,18 +10,18 @@ deps:
 	@scripts/installer-dependances.sh
 
 run: deps
-	cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build/run -j $(JOBS) --target lumivane-led-badge
+	cmake --preset run
+	cmake --build --preset run -j $(JOBS)
 	./build/run/app/coquille/lumivane-led-badge
 
 test: deps
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DLUMIVANE_SANITIZE=ON
-	cmake --build build/test -j $(JOBS)
-	ctest --test-dir build/test --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -j $(JOBS)
 
 bench: deps
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DLUMIVANE_BENCH=ON -DLUMIVANE_APP=OFF
-	cmake --build build/bench -j $(JOBS)
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
 	for b in build/bench/bench/bench-*; do $$b; done
 
 format:
