@@ -39,8 +39,7 @@ Pont::Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
 
 void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
     const std::string nom = commande.toStdString();
-    badge::Json valeurs = badge::Json::parse(arguments.toStdString(), nullptr, false);
-    if (valeurs.is_discarded()) valeurs = badge::Json();  // decoding then names the argument
+    badge::Json valeurs = lire_arguments(arguments.toStdString());
 
     const Commande* trouvee = table_.trouver(nom);
     if (trouvee != nullptr && trouvee->execution == Execution::Tache) {

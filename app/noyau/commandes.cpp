@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "badge/analyse_json.hpp"
+
 namespace appli {
 namespace {
 
@@ -70,6 +72,12 @@ bool decoder(Argument argument, const Json& valeur, Arguments& arguments) {
 }
 
 }  // namespace
+
+Json lire_arguments(std::string_view texte) {
+    if (texte.size() > TAILLE_MAX_ARGUMENTS) return Json();
+    auto valeurs = badge::analyser_json(texte, badge::Doublons::DernierGagne, badge::PROFONDEUR_MAX);
+    return valeurs ? std::move(*valeurs) : Json();
+}
 
 void TableCommandes::ajouter(std::string nom, Commande commande) {
     commandes_.insert_or_assign(std::move(nom), std::move(commande));

@@ -64,6 +64,15 @@ private:
     std::map<std::string, Commande, std::less<>> commandes_;
 };
 
+// The longest argument text a command takes: the arguments hold at most a programme,
+// whose files are at most a megabyte too.
+inline constexpr std::size_t TAILLE_MAX_ARGUMENTS = 1024 * 1024;
+
+// The arguments as the page sends them, in JSON text. A text that is malformed, longer
+// than TAILLE_MAX_ARGUMENTS or nested too deep gives null, so that decoding names the
+// first argument the command needs. A member given twice keeps its last value.
+[[nodiscard]] Json lire_arguments(std::string_view texte);
+
 // The application's whole table.
 [[nodiscard]] TableCommandes table_commandes();
 

@@ -30,8 +30,10 @@ enum class ErreurStockage {
 
 [[nodiscard]] std::string_view phrase(ErreurStockage);
 
-// Files bigger than this are refused as unreadable instead of being loaded in memory.
-inline constexpr std::size_t TAILLE_MAX_FICHIER = 64 * 1024 * 1024;
+// Files bigger than this are refused as unreadable instead of being loaded in memory. A
+// programme of eight pictures 512 columns wide takes under 100 KB: ten times that leaves
+// room for any programme a person makes.
+inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 
 // <roaming folder>/programmes, created with its parents when missing.
 [[nodiscard]] std::expected<std::filesystem::path, ErreurStockage> dossier_programmes(const Hote&);

@@ -153,6 +153,22 @@ TEST_F(Dispatch, ExceptionDuCorpsRenduePhraseInterne) {
     EXPECT_EQ(resultat.error(), "Erreur interne pendant la commande « lister_programmes ».");
 }
 
+// The page's argument text: what cannot be read becomes null, and the command then names
+// its first argument, as for any undecodable argument.
+TEST_F(Commandes, TexteDesArguments) {
+    EXPECT_EQ(lire_arguments(R"({"nom":"a","nom":"b"})").dump(), R"({"nom":"b"})");
+    const std::string long_ = R"({"nom":")" + std::string(TAILLE_MAX_ARGUMENTS, 'x') + "\"}";
+    const std::string profond = R"({"nom":"a","x":)" + std::string(200, '[') +
+                                std::string(200, ']') + "}";
+    for (const std::string& texte : {std::string("{"), std::string("{} x"), long_, profond}) {
+        EXPECT_TRUE(lire_arguments(texte).is_null()) << texte.substr(0, 40);
+        const auto refus = table.executer("charger_programme", lire_arguments(texte), contexte);
+        ASSERT_FALSE(refus.has_value());
+        EXPECT_EQ(refus.error(),
+                  "Argument « nom » manquant ou invalide pour la commande « charger_programme ».");
+    }
+}
+
 TEST_F(Commandes, VersionQuelsQueSoientLesArguments) {
     for (const Json& arguments : {Json::object(), Json(), Json{{"message", 1}}, Json::array({1})}) {
         SCOPED_TRACE(arguments.dump());

@@ -1,8 +1,9 @@
 #include "badge/modele.hpp"
 
+#include "badge/analyse_json.hpp"
+
 #include <algorithm>
 #include <array>
-#include <set>
 #include <utility>
 
 namespace badge {
@@ -14,9 +15,6 @@ constexpr std::array<std::string_view, 8> NOMS_EFFETS = {"gauche", "droite",    
 constexpr std::array<std::string_view, NOMBRE_POLICES> NOMS_POLICES = {
     "standard", "gras", "grand", "petite", "ronde", "machine", "large", "haute", "etroite"};
 
-// A programme file is a few levels deep; far deeper input would only exhaust the stack
-// of the recursive copy and writing of a JSON value.
-constexpr std::size_t PROFONDEUR_MAX = 100;
 
 using Resultat = std::unexpected<ErreurLecture>;
 
@@ -126,39 +124,6 @@ Json vers_json(const Contenu& contenu) {
     return objet;
 }
 
-// A text given twice in the same object, at any depth, is found while parsing: the JSON
-// library would otherwise keep only one of the two values without a word.
-class GardienDoublons {
-  public:
-    bool operator()(int profondeur, Json::parse_event_t evenement, Json& analyse) {
-        switch (evenement) {
-            case Json::parse_event_t::object_start:
-                cles_.emplace_back();
-                break;
-            case Json::parse_event_t::object_end:
-                if (!cles_.empty()) cles_.pop_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!cles_.empty() && analyse.is_string() &&
-                    !cles_.back().insert(analyse.get<std::string>()).second) {
-                    doublon_ = true;
-                }
-                break;
-            default:
-                break;
-        }
-        if (profondeur > static_cast<int>(PROFONDEUR_MAX)) trop_profond_ = true;
-        return true;
-    }
-    [[nodiscard]] bool doublon() const { return doublon_; }
-    [[nodiscard]] bool trop_profond() const { return trop_profond_; }
-
-  private:
-    std::vector<std::set<std::string, std::less<>>> cles_;
-    bool doublon_ = false;
-    bool trop_profond_ = false;
-};
-
 }  // namespace
 
 // A value outside the enumeration (a programming error) has no name.
@@ -247,19 +212,21 @@ std::expected<Programme, ErreurLecture> lire_programme_texte(std::string_view te
     // The JSON library stops reading at a NUL byte and would ignore whatever follows it;
     // a NUL byte is never valid in JSON text.
     if (texte.find('\0') != std::string_view::npos) return echec("octet nul");
-    GardienDoublons gardien;
-    // The library's own strict parse: nothing but JSON white space around the value, no
-    // comment; a malformed text or ill-formed UTF-8 gives a discarded value, no exception.
-    const Json valeur = Json::parse(
-        texte.begin(), texte.end(),
-        [&gardien](int profondeur, Json::parse_event_t evenement, Json& analyse) {
-            return gardien(profondeur, evenement, analyse);
-        },
-        /*allow_exceptions=*/false);
-    if (valeur.is_discarded()) return echec("JSON mal formé");
-    if (gardien.doublon()) return echec("membre donné deux fois");
-    if (gardien.trop_profond()) return echec("JSON trop profond");
-    return lire_programme(valeur);
+    // Strict JSON; a member given twice would otherwise keep only one of its values
+    // without a word.
+    const auto valeur = analyser_json(texte, Doublons::Refuses, PROFONDEUR_MAX);
+    if (!valeur) {
+        switch (valeur.error()) {
+            case ErreurAnalyse::Doublon:
+                return echec("membre donné deux fois");
+            case ErreurAnalyse::TropProfond:
+                return echec("JSON trop profond");
+            case ErreurAnalyse::MalForme:
+                break;
+        }
+        return echec("JSON mal formé");
+    }
+    return lire_programme(*valeur);
 }
 
 Json vers_json(const Message& message) {

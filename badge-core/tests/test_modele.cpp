@@ -268,6 +268,21 @@ TEST(LectureTexte, ImbricationExtremeRefuseeSansPlantage) {
     EXPECT_TRUE(lire_programme(programme).has_value());
 }
 
+// Crafted files of many objects or many members are read whole, in one pass.
+TEST(LectureTexte, FichiersFabriquesLus) {
+    std::string vides = R"({"messages":[)";
+    for (int i = 0; i < 80000; ++i) vides += i ? ",{}" : "{}";
+    vides += "]}";
+    EXPECT_EQ(lire_ou_echouer(vides).messages.size(), 80000u);
+
+    std::string membres = R"({"messages":[{)";
+    for (int i = 0; i < 80000; ++i) membres += "\"m" + std::to_string(i) + "\":0,";
+    membres += R"("actif":false}]})";
+    const auto p = lire_ou_echouer(membres);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_FALSE(p.messages[0].actif);
+}
+
 TEST(EcritureModele, FormeDeFichierOctetParOctet) {
     Programme p{.nom = "Fête \"été\"\\",
                 .messages = {

@@ -24,6 +24,10 @@ namespace badge {
 
 using Json = nlohmann::ordered_json;
 
+// A programme is a few levels deep; far deeper input would only exhaust the stack of the
+// recursive copy and writing of a JSON value. Values nested deeper are refused.
+inline constexpr std::size_t PROFONDEUR_MAX = 100;
+
 // The position is the value the badge receives.
 enum class Effet : std::uint8_t { Gauche, Droite, Haut, Bas, Fixe, Animation, Neige, Centre };
 
