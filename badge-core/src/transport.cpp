@@ -192,6 +192,12 @@ std::expected<void, ErreurBadge> ecrire_rapports(const std::vector<Rapport>& rap
         const std::string numero = "rapport " + std::to_string(k + 1) + ": ";
         if (ecrits < 0) return std::unexpected(communication(numero + utf8(hid_error(appareil))));
         if (ecrits == 0) return std::unexpected(communication(numero + "0 octet écrit"));
+        // A report cut short leaves the badge with a broken programme.
+        if (static_cast<std::size_t>(ecrits) < tampon.size()) {
+            return std::unexpected(communication(numero + std::to_string(ecrits) +
+                                                 (ecrits == 1 ? " octet écrit" : " octets écrits") +
+                                                 " sur " + std::to_string(tampon.size())));
+        }
         if (progression) {
             try {
                 progression(k + 1, total);

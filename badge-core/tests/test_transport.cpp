@@ -242,7 +242,18 @@ INSTANTIATE_TEST_SUITE_P(
                                {BADGE, "ecriture_nulle 2"},
                                ErreurBadge{Genre::Communication, "rapport 2: 0 octet écrit"},
                                1,
-                               2}),
+                               2},
+                      CasEnvoi{
+                          "ecriture_partielle",
+                          {BADGE, "ecriture_partielle 3 64"},
+                          ErreurBadge{Genre::Communication, "rapport 3: 64 octets écrits sur 65"},
+                          2,
+                          3},
+                      CasEnvoi{"un_seul_octet",
+                               {BADGE, "ecriture_partielle 1 1"},
+                               ErreurBadge{Genre::Communication, "rapport 1: 1 octet écrit sur 65"},
+                               0,
+                               1}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // --- sending: bytes, pauses, thread ---

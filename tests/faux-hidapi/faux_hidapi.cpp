@@ -17,6 +17,7 @@
 //   echec_ecriture <n> <texte>             the n-th write (from 1) after an opening answers -1,
 //                                          hid_error(device) the text
 //   ecriture_nulle <n>                     the n-th write after an opening answers 0
+//   ecriture_partielle <n> <octets>        the n-th write after an opening answers <octets>
 //   delai_ecriture_ms <n>                  every write takes n milliseconds
 //   journal <chemin>                       every call below is appended to this file
 //
@@ -65,7 +66,9 @@ struct Scenario {
     std::optional<std::string> echec_ouverture;
     unsigned ecriture_en_echec = 0;  // 0: none
     std::string texte_echec_ecriture;
-    unsigned ecriture_nulle = 0;  // 0: none
+    unsigned ecriture_nulle = 0;      // 0: none
+    unsigned ecriture_partielle = 0;  // 0: none
+    int octets_partiels = 0;
     unsigned delai_ecriture_ms = 0;
     std::string journal;
 };
@@ -132,6 +135,9 @@ std::optional<Scenario> lire_scenario(std::string& raison) {
             std::getline(arguments >> std::ws, scenario.texte_echec_ecriture);
         } else if (instruction == "ecriture_nulle") {
             valide = static_cast<bool>(arguments >> scenario.ecriture_nulle);
+        } else if (instruction == "ecriture_partielle") {
+            valide = static_cast<bool>(arguments >> scenario.ecriture_partielle >>
+                                       scenario.octets_partiels);
         } else if (instruction == "delai_ecriture_ms") {
             valide = static_cast<bool>(arguments >> scenario.delai_ecriture_ms);
         } else if (instruction == "journal") {
@@ -287,6 +293,8 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
         dev->erreur = large(dev->scenario.texte_echec_ecriture);
     } else if (numero == dev->scenario.ecriture_nulle) {
         resultat = 0;
+    } else if (numero == dev->scenario.ecriture_partielle) {
+        resultat = dev->scenario.octets_partiels;
     }
     noter(dev->scenario.journal, "ecriture " + std::to_string(resultat) + " " +
                                      std::to_string(length) + " " + hexadecimal(data, length));
