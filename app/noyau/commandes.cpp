@@ -75,7 +75,8 @@ bool decoder(Argument argument, const Json& valeur, Arguments& arguments) {
 
 Json lire_arguments(std::string_view texte) {
     if (texte.size() > TAILLE_MAX_ARGUMENTS) return Json();
-    auto valeurs = badge::analyser_json(texte, badge::Doublons::DernierGagne, badge::PROFONDEUR_MAX);
+    auto valeurs =
+        badge::analyser_json(texte, badge::Doublons::DernierGagne, badge::PROFONDEUR_MAX);
     return valeurs ? std::move(*valeurs) : Json();
 }
 

@@ -1,10 +1,10 @@
 #include "badge/modele.hpp"
 
-#include "badge/analyse_json.hpp"
-
 #include <algorithm>
 #include <array>
 #include <utility>
+
+#include "badge/analyse_json.hpp"
 
 namespace badge {
 
@@ -14,7 +14,6 @@ constexpr std::array<std::string_view, 8> NOMS_EFFETS = {"gauche", "droite",    
                                                          "fixe",   "animation", "neige", "centre"};
 constexpr std::array<std::string_view, NOMBRE_POLICES> NOMS_POLICES = {
     "standard", "gras", "grand", "petite", "ronde", "machine", "large", "haute", "etroite"};
-
 
 using Resultat = std::unexpected<ErreurLecture>;
 
