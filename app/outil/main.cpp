@@ -104,7 +104,6 @@ CLI::App* sous_commande(CLI::App& app, const char* nom, const char* description)
 int executer(int argc, char** argv) {
     CLI::App app(DESCRIPTION, NOM);
     en_francais(app);
-    app.footer(PIED);
     app.require_subcommand(0, 1);
     app.allow_extras();
 
@@ -122,7 +121,8 @@ int executer(int argc, char** argv) {
                       "l'application, sans rien écrire dans le badge");
     envoyer->footer(
         "Pendant l'écriture, une barre de progression s'affiche sur la sortie d'erreur quand\n"
-        "c'est un terminal. « Programmation terminée. » sur la sortie standard en cas de succès.");
+        "c'est un terminal. « Programmation terminée. » sur la sortie standard en cas de succès,\n"
+        "sinon la raison de l'échec sur la sortie d'erreur et le statut 1.");
 
     Source source_apercu;
     CLI::App* apercu = sous_commande(
@@ -139,7 +139,9 @@ int executer(int argc, char** argv) {
     CLI::App* version = sous_commande(app, "version", "Affiche la version");
     std::string aide_de;
     CLI::App* aide = sous_commande(app, "aide", "Affiche cette aide, ou celle d'une commande");
-    aide->add_option("COMMANDE", aide_de, "La commande dont afficher l'aide");
+    aide->add_option("COMMANDE", aide_de, "La commande dont afficher l'aide")->type_name("");
+    // Given last, so that the commands do not inherit it.
+    app.footer(PIED);
 
     std::string commande;  // for the pointer to the right help
     try {
@@ -162,7 +164,11 @@ int executer(int argc, char** argv) {
         return erreur_usage(phrase_en_trop(choisie->remaining(false).front(), false), commande);
 
     if (choisie == aide) {
-        if (aide_de.empty()) return ecrire(stdout, app.help()) ? 0 : statut(Statut::Echec);
+        if (aide_de.empty())
+            return ecrire(stdout, app.get_formatter()->make_help(&app, NOM,
+                                                                 CLI::AppFormatMode::Normal))
+                       ? 0
+                       : statut(Statut::Echec);
         CLI::App* cible = nullptr;
         for (CLI::App* sous : app.get_subcommands({}))
             if (sous->get_name() == aide_de) cible = sous;

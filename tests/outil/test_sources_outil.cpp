@@ -1,0 +1,190 @@
+// Where the tool's programme comes from: a programme file, standard input, a stored
+// programme, the session, or messages given on the command line; and what `apercu`
+// shows of it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "badge/encodage.hpp"
+#include "badge/rendu.hpp"
+#include "lanceur.hpp"
+#include "phrases.hpp"
+
+namespace outil::essai {
+namespace {
+
+// Slot 2 is not sent, slots 4 to 8 are completed empty: only 1 and 3 are shown.
+constexpr const char* SALON = R"({
+  "nom": "Salon",
+  "messages": [
+    {"contenu": {"type": "texte", "texte": "Salut", "police": "gras"}, "effet": "fixe", "vitesse": 7},
+    {"contenu": {"type": "texte", "texte": "caché"}, "actif": false},
+    {"contenu": {"type": "image", "lignes": ["#.#", ".#.", "#.#"]}, "vitesse": 0}
+  ]
+})";
+
+// What `apercu` must print for SALON, built from the engine's own render and count.
+std::string apercu_attendu() {
+    const auto programme = badge::lire_programme(badge::Json::parse(SALON));
+    const auto messages = badge::emplacements(*programme);
+    const auto capacite = badge::compter_blocs(messages);
+    std::string texte;
+    for (std::size_t k : {0u, 2u}) {
+        const auto rendu = badge::rendu_json(messages[k]);
+        const auto largeur = rendu["largeur"].get<std::size_t>();
+        texte += "Message " + std::to_string(k + 1) + " (" + std::to_string(largeur) +
+                 (largeur > 1 ? " colonnes" : " colonne") + ")\n";
+        for (const auto& ligne : rendu["lignes"]) texte += ligne.get<std::string>() + "\n";
+        texte += "\n";
+    }
+    return texte + "Mémoire du badge : " + appli::texte_memoire(capacite.total, capacite.max) +
+           "\n";
+}
+
+class SourcesOutil : public ::testing::Test {
+  protected:
+    Maison maison;
+};
+
+TEST_F(SourcesOutil, ApercuPareilDeChaqueSourceDuMemeProgramme) {
+    const std::string attendu = apercu_attendu();
+    ASSERT_NE(attendu.find("Message 1 ("), std::string::npos);
+    ASSERT_EQ(attendu.find("Message 2"), std::string::npos);
+
+    const fs::path fichier = maison.racine() / "salon.json";
+    maison.ecrire(fichier, SALON);
+    maison.ecrire(maison.dossier_programmes() / "Salon.json", SALON);
+    maison.ecrire(maison.dossier_programmes() / "_session.json", SALON);
+    const struct {
+        const char* nom;
+        std::vector<std::string> arguments;
+        std::string entree;
+    } cas[] = {
+        {"fichier", commande({"apercu", fichier.string()}), ""},
+        {"entree_standard", commande({"apercu", "-"}), SALON},
+        {"programme", commande({"apercu", "--programme", "Salon"}), ""},
+        {"session", commande({"apercu", "--session"}), ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto issue = maison.lancer(c.arguments, c.entree);
+        EXPECT_EQ(issue.statut, 0) << issue.erreur;
+        EXPECT_EQ(issue.sortie, attendu);
+        EXPECT_EQ(issue.erreur, "");
+    }
+}
+
+TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
+    const struct {
+        std::vector<std::string> arguments;
+        int statut;
+        std::string sortie;
+        std::string erreur;
+    } cas[] = {
+        {commande({"apercu", "--session"}), 1, "", "Aucune session enregistrée.\n"},
+        {commande({"envoyer", "--session"}), 1, "", "Aucune session enregistrée.\n"},
+        {commande({"apercu", "--programme", "Salon"}), 1, "", "Fichier illisible.\n"},
+        {commande({"programmes"}), 0, "", ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.arguments[1] + " " + c.arguments.back());
+        const auto issue = maison.lancer(c.arguments);
+        EXPECT_EQ(issue.statut, c.statut);
+        EXPECT_EQ(issue.sortie, c.sortie);
+        EXPECT_EQ(issue.erreur, c.erreur);
+    }
+    EXPECT_TRUE(maison.appels_usb("enumeration").empty());
+}
+
+TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
+    const struct {
+        const char* nom;
+        std::string entree;
+        std::string erreur;
+    } cas[] = {
+        {"vide", "", "Ce fichier n'est pas un programme Lumivane LED Badge.\n"},
+        {"pas_un_programme", "{}", "Ce fichier n'est pas un programme Lumivane LED Badge.\n"},
+        {"suivi_d_autre_chose", std::string(SALON) + "x",
+         "Ce fichier n'est pas un programme Lumivane LED Badge.\n"},
+        {"latin1", "{\"nom\": \"\xE9t\xE9\", \"messages\": []}", "Fichier illisible.\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto issue = maison.lancer(commande({"rapports", "-"}), c.entree);
+        EXPECT_EQ(issue.statut, 1);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreur, c.erreur);
+    }
+    // The same reader as for a file: twelve messages are read as the first eight.
+    std::string douze = R"({"messages": [)";
+    for (int i = 1; i <= 12; ++i) douze += std::string(i > 1 ? "," : "") + R"({"contenu": {"type": "texte", "texte": ")" + std::to_string(i) + R"("}})";
+    douze += "]}";
+    std::string huit = R"({"messages": [)";
+    for (int i = 1; i <= 8; ++i) huit += std::string(i > 1 ? "," : "") + R"({"contenu": {"type": "texte", "texte": ")" + std::to_string(i) + R"("}})";
+    huit += "]}";
+    const fs::path fichier = maison.racine() / "huit.json";
+    maison.ecrire(fichier, huit);
+    const auto depuis_entree = maison.lancer(commande({"rapports", "-"}), douze);
+    const auto depuis_fichier = maison.lancer(commande({"rapports", fichier.string()}));
+    EXPECT_EQ(depuis_entree.statut, 0) << depuis_entree.erreur;
+    EXPECT_EQ(depuis_entree.sortie, depuis_fichier.sortie);
+}
+
+TEST_F(SourcesOutil, MessagesEnLigneDansLOrdreAvecLeursReglages) {
+    const fs::path dessin = maison.racine() / "croix.txt";
+    maison.ecrire(dessin, "#.#\r\n.#.\r\n#.#\r\n");
+    const fs::path reglages = maison.racine() / "reglages.json";
+    maison.ecrire(reglages, R"({"messages": [
+      {"contenu": {"type": "texte", "texte": "Salut", "police": "gras"}, "effet": "fixe", "vitesse": 7, "clignotement": true, "bordure": true},
+      {"contenu": {"type": "image", "lignes": ["#.#", ".#.", "#.#"]}, "effet": "fixe", "vitesse": 7, "clignotement": true, "bordure": true},
+      {"contenu": {"type": "texte", "texte": "Fin", "police": "gras"}, "effet": "fixe", "vitesse": 7, "clignotement": true, "bordure": true}
+    ]})");
+    const fs::path defauts = maison.racine() / "defauts.json";
+    maison.ecrire(defauts, R"({"messages": [{"contenu": {"type": "texte", "texte": "Salut"}}]})");
+
+    const struct {
+        const char* nom;
+        std::vector<std::string> en_ligne;
+        fs::path fichier;
+    } cas[] = {
+        {"reglages",
+         commande({"rapports", "--texte", "Salut", "--dessin", dessin.string(), "--police", "gras",
+                   "--effet", "fixe", "--texte", "Fin", "--vitesse", "7", "--clignotement",
+                   "--bordure"}),
+         reglages},
+        {"defauts", commande({"rapports", "--texte", "Salut"}), defauts},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto en_ligne = maison.lancer(c.en_ligne);
+        const auto depuis_fichier = maison.lancer(commande({"rapports", c.fichier.string()}));
+        ASSERT_EQ(en_ligne.statut, 0) << en_ligne.erreur;
+        ASSERT_EQ(depuis_fichier.statut, 0) << depuis_fichier.erreur;
+        EXPECT_EQ(en_ligne.sortie, depuis_fichier.sortie);
+    }
+    // The order counts: the drawing first gives another stream.
+    const auto inverse = maison.lancer(commande({"rapports", "--dessin", dessin.string(), "--texte",
+                                                 "Salut", "--texte", "Fin", "--police", "gras",
+                                                 "--effet", "fixe", "--vitesse", "7",
+                                                 "--clignotement", "--bordure"}));
+    EXPECT_NE(inverse.sortie, maison.lancer(commande({"rapports", reglages.string()})).sortie);
+}
+
+TEST(JaugeMemoire, LesMotsDeLaJaugeDeLaPage) {
+    const struct {
+        unsigned total;
+        const char* texte;
+    } cas[] = {
+        {0, "0 % · encore ≈ 85 caractères"},
+        {1, "2 % · encore ≈ 84 caractères"},  // 1.5625 % rounded half up
+        {40, "63 % · encore ≈ 32 caractères"},
+        {63, "98 % · encore ≈ 1 caractère"},
+        {64, "100 % · encore ≈ 0 caractère"},
+        {65, "trop long !"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(appli::texte_memoire(c.total, 64), c.texte) << c.total;
+}
+
+}  // namespace
+}  // namespace outil::essai
