@@ -158,8 +158,8 @@ TEST_F(Dispatch, ExceptionDuCorpsRenduePhraseInterne) {
 TEST_F(Commandes, TexteDesArguments) {
     EXPECT_EQ(lire_arguments(R"({"nom":"a","nom":"b"})").dump(), R"({"nom":"b"})");
     const std::string long_ = R"({"nom":")" + std::string(TAILLE_MAX_ARGUMENTS, 'x') + "\"}";
-    const std::string profond = R"({"nom":"a","x":)" + std::string(200, '[') +
-                                std::string(200, ']') + "}";
+    const std::string profond =
+        R"({"nom":"a","x":)" + std::string(200, '[') + std::string(200, ']') + "}";
     for (const std::string& texte : {std::string("{"), std::string("{} x"), long_, profond}) {
         EXPECT_TRUE(lire_arguments(texte).is_null()) << texte.substr(0, 40);
         const auto refus = table.executer("charger_programme", lire_arguments(texte), contexte);
@@ -177,6 +177,23 @@ TEST_F(Commandes, VersionQuelsQueSoientLesArguments) {
         EXPECT_EQ(*resultat, Json("1.0.0"));
     }
     EXPECT_FALSE(table.executer("Version", Json::object(), contexte).has_value());
+}
+
+// A text far longer than the page makes is refused before any rendering: the interface
+// thread is never held by one argument.
+TEST_F(Commandes, TexteTropLongRefuseAvantLeRendu) {
+    const Json message = {
+        {"contenu", {{"type", "texte"}, {"texte", std::string(2000000, 'W')}, {"police", "grand"}}},
+        {"effet", "fixe"}};
+    const Resultat rendu = table.executer("rendre", {{"message", message}}, contexte);
+    ASSERT_FALSE(rendu.has_value());
+    EXPECT_EQ(rendu.error(),
+              "Argument « message » manquant ou invalide pour la commande « rendre ».");
+    const Resultat capacite =
+        table.executer("capacite", {{"programme", programme(Json::array({message}))}}, contexte);
+    ASSERT_FALSE(capacite.has_value());
+    EXPECT_EQ(capacite.error(),
+              "Argument « programme » manquant ou invalide pour la commande « capacite ».");
 }
 
 TEST_F(Commandes, ToutesLesCommandesDuMoteurSontImmediates) {

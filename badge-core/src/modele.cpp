@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "badge/analyse_json.hpp"
+#include "badge/texte.hpp"
 
 namespace badge {
 
@@ -16,6 +17,12 @@ constexpr std::array<std::string_view, NOMBRE_POLICES> NOMS_POLICES = {
     "standard", "gras", "grand", "petite", "ronde", "machine", "large", "haute", "etroite"};
 
 using Resultat = std::unexpected<ErreurLecture>;
+
+// Whether the text has at most `max` scalar values, each ill-formed sequence counting as
+// one as the rendering decodes it.
+bool au_plus(std::string_view texte, std::size_t max) {
+    return texte.size() <= max || decoder_utf8(texte).size() <= max;
+}
 
 Resultat echec(std::string detail) {
     return std::unexpected(ErreurLecture{std::move(detail)});
@@ -69,6 +76,8 @@ std::expected<Contenu, ErreurLecture> lire_contenu(const Json& objet) {
             return echec("\"texte\" manquant ou pas un texte");
         }
         if (!membre(objet, "police", est_texte, police)) return echec("\"police\" pas un texte");
+        if (!au_plus(texte->get_ref<const std::string&>(), TEXTE_MAX_CARACTERES))
+            return echec("texte trop long");
         Texte resultat{.texte = texte->get<std::string>()};
         if (police != nullptr) {
             const auto nommee = police_nommee(police->get_ref<const std::string&>());
@@ -86,10 +95,13 @@ std::expected<Contenu, ErreurLecture> lire_contenu(const Json& objet) {
         if (!membre(objet, "lignes", est_tableau, lignes) || lignes == nullptr) {
             return echec("\"lignes\" manquant ou pas un tableau");
         }
+        if (lignes->size() > IMAGE_MAX_LIGNES) return echec("dessin trop haut");
         Image resultat;
         resultat.lignes.reserve(lignes->size());
         for (const auto& ligne : *lignes) {
             if (!ligne.is_string()) return echec("une ligne n'est pas un texte");
+            if (!au_plus(ligne.get_ref<const std::string&>(), IMAGE_MAX_COLONNES))
+                return echec("dessin trop large");
             resultat.lignes.push_back(ligne.get<std::string>());
         }
         return resultat;

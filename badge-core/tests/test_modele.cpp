@@ -268,6 +268,44 @@ TEST(LectureTexte, ImbricationExtremeRefuseeSansPlantage) {
     EXPECT_TRUE(lire_programme(programme).has_value());
 }
 
+// A message far larger than the application makes is refused at reading, so that no
+// rendering or preview of it can hold the window.
+TEST(LectureModele, LimitesDesTextesEtDesDessins) {
+    const auto texte = [](const std::string& t) {
+        return Json{{"contenu", {{"type", "texte"}, {"texte", t}}}};
+    };
+    const auto dessin = [](std::size_t lignes, std::size_t colonnes) {
+        return Json{{"contenu",
+                     {{"type", "image"},
+                      {"lignes", std::vector<std::string>(lignes, std::string(colonnes, '#'))}}}};
+    };
+    std::string e_accents;
+    for (int i = 0; i < 1000; ++i) e_accents += "é";
+    const struct {
+        const char* nom;
+        Json message;
+        bool accepte;
+    } cas[] = {
+        {"1000 caracteres", texte(std::string(1000, 'W')), true},
+        {"1001 caracteres", texte(std::string(1001, 'W')), false},
+        {"1000 caracteres de deux octets", texte(e_accents), true},
+        {"1001 octets mal formes", texte(std::string(1001, '\x80')), false},
+        {"8192 colonnes", dessin(11, 8192), true},
+        {"8193 colonnes", dessin(11, 8193), false},
+        {"64 lignes", dessin(64, 1), true},
+        {"65 lignes", dessin(65, 1), false},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(lire_message(c.message).has_value(), c.accepte) << c.nom;
+        const Json programme = {{"messages", Json::array({c.message})}};
+        EXPECT_EQ(
+            lire_programme_texte(programme.dump(-1, ' ', false, Json::error_handler_t::replace))
+                .has_value(),
+            c.accepte)
+            << c.nom;
+    }
+}
+
 // Crafted files of many objects or many members are read whole, in one pass.
 TEST(LectureTexte, FichiersFabriquesLus) {
     std::string vides = R"({"messages":[)";

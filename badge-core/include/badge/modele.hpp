@@ -3,8 +3,9 @@
 // Reading accepts members in any order, fills in defaults and ignores members it does
 // not know (except "ordi", kept whole). It fails as a whole on a wrong JSON type, a
 // "vitesse" outside 0..255 or written with a fraction or exponent, an unknown effect,
-// font or content type (compared exactly, lower case, no accents), or a missing
-// "messages", "type", "texte" (text) or "lignes" (picture).
+// font or content type (compared exactly, lower case, no accents), a missing
+// "messages", "type", "texte" (text) or "lignes" (picture), or a text or picture far
+// larger than the application makes (see the limits below).
 // Writing always gives every member, in a fixed order, UTF-8 unescaped.
 #pragma once
 
@@ -12,13 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace badge {
 
@@ -28,12 +28,29 @@ using Json = nlohmann::ordered_json;
 // recursive copy and writing of a JSON value. Values nested deeper are refused.
 inline constexpr std::size_t PROFONDEUR_MAX = 100;
 
+// The largest message read: the text field holds 250 characters, and a picture made from
+// such a text is about 2,500 columns wide. Far above both, they keep the work of one
+// message (its rendering, its preview) to a few milliseconds and its answer well under a
+// megabyte. Characters and columns are Unicode scalar values, an ill-formed byte
+// counting as one.
+inline constexpr std::size_t TEXTE_MAX_CARACTERES = 1000;
+inline constexpr std::size_t IMAGE_MAX_COLONNES = 8192;
+inline constexpr std::size_t IMAGE_MAX_LIGNES = 64;
+
 // The position is the value the badge receives.
 enum class Effet : std::uint8_t { Gauche, Droite, Haut, Bas, Fixe, Animation, Neige, Centre };
 
 // The position selects the glyph table.
 enum class Police : std::uint8_t {
-    Standard, Gras, Grand, Petite, Ronde, Machine, Large, Haute, Etroite
+    Standard,
+    Gras,
+    Grand,
+    Petite,
+    Ronde,
+    Machine,
+    Large,
+    Haute,
+    Etroite
 };
 inline constexpr int NOMBRE_POLICES = 9;
 
