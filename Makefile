@@ -2,9 +2,11 @@
 # this file installs what is missing and calls the presets.
 #   make run   installs what is missing, builds and starts the application
 #   make test  installs what is missing, builds with the sanitizers and runs every test
+#   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus)
 JOBS ?= $(shell nproc)
+FUZZ_SECONDES ?= 180
 
-.PHONY: deps run test bench format clean
+.PHONY: deps run test bench fuzz format clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -18,11 +20,19 @@ test: deps
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
 
 bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	for b in build/bench/bench/bench-*; do $$b; done
+
+fuzz: deps
+	cmake --preset fuzz -DLUMIVANE_FUZZ_SECONDES=$(FUZZ_SECONDES)
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
 
 format:
 	git ls-files '*.cpp' '*.hpp' | grep -v polices_donnees | xargs clang-format -i

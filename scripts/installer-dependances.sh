@@ -9,6 +9,7 @@ paquets=(
   nlohmann-json3-dev libicu-dev libhidapi-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base pcf2bdf
+  clang-19 libclang-rt-19-dev
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
 command -v npm >/dev/null 2>&1 || paquets+=(npm)

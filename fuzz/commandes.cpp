@@ -1,0 +1,162 @@
+// The command table with the commands that touch neither the badge nor a disk: rendre,
+// capacite, rapports_debug and version. The first byte chooses the command and how the
+// arguments come: even, the rest is the arguments' JSON text as the page sends it; odd,
+// the rest builds an arguments object of the right shape with wrong types, extreme
+// numbers and hard texts mixed in, which goes to the table as JSON text too. Every
+// answer is a result of the command's form or one sentence, and at most a megabyte.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "badge/encodage.hpp"
+#include "badge/rendu.hpp"
+#include "badge/modele.hpp"
+#include "commandes.hpp"
+#include "fabrique.hpp"
+#include "verifier.hpp"
+
+namespace {
+
+using badge::Json;
+
+constexpr std::string_view COMMANDES[] = {"rendre", "capacite", "rapports_debug", "version",
+                                         "Rendre"};
+
+class HoteSansDossier : public appli::Hote {
+  public:
+    [[nodiscard]] std::optional<std::filesystem::path> dossier_itinerant() const override {
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<std::filesystem::path> dossier_local() const override {
+        return std::nullopt;
+    }
+    void emettre(const std::string&, const Json&) override {}
+};
+
+Json construire(FuzzedDataProvider& octets) {
+    fuzz::Fabrique fabrique(octets);
+    if (fabrique.entre(0, 15) == 0) return fabrique.valeur();
+    Json arguments = Json::object();
+    if (fabrique.entre(0, 7) != 0) arguments["message"] = fabrique.message_json();
+    if (fabrique.entre(0, 7) != 0) arguments["programme"] = fabrique.programme_json();
+    if (fabrique.entre(0, 7) == 0) arguments["debug"] = fabrique.valeur(1);
+    return arguments;
+}
+
+// How many arrays and objects enclose the deepest value inside `valeur`.
+std::size_t imbrication(const Json& valeur) {
+    std::size_t plus_profond = 0;
+    if (valeur.is_structured() && !valeur.empty()) {
+        for (const Json& enfant : valeur) plus_profond = std::max(plus_profond, imbrication(enfant));
+        ++plus_profond;
+    }
+    return plus_profond;
+}
+
+// The programme as the command decodes it, when it does.
+std::optional<badge::Programme> programme(const Json& arguments) {
+    if (!arguments.is_object() || !arguments.contains("programme")) return std::nullopt;
+    const Json& valeur = arguments.at("programme");
+    if (!valeur.is_object()) return std::nullopt;
+    auto lu = badge::lire_programme(valeur);
+    return lu ? std::optional(std::move(*lu)) : std::nullopt;
+}
+
+bool decode_message(const Json& arguments) {
+    return arguments.is_object() && arguments.contains("message") &&
+           arguments.at("message").is_object() &&
+           badge::lire_message(arguments.at("message")).has_value();
+}
+
+void verifier_rendu(const Json& rendu) {
+    VERIFIER(rendu.is_object() && rendu.size() == 3);
+    const std::size_t largeur = rendu.at("largeur").get<std::size_t>();
+    const Json& lignes = rendu.at("lignes");
+    VERIFIER(lignes.is_array() && lignes.size() == badge::LIGNES);
+    for (const Json& ligne : lignes) {
+        const auto& texte = ligne.get_ref<const std::string&>();
+        VERIFIER(texte.size() == largeur);
+        VERIFIER(texte.find_first_not_of("#.") == std::string::npos);
+    }
+    const Json& mot = rendu.at("mot_coupe");
+    VERIFIER(mot.is_null() || (mot.is_string() && !mot.get_ref<const std::string&>().empty()));
+}
+
+void verifier_capacite(const Json& capacite) {
+    const Json& blocs = capacite.at("blocs");
+    VERIFIER(blocs.is_array() && blocs.size() == badge::EMPLACEMENTS);
+    unsigned somme = 0;
+    for (const Json& n : blocs) somme += n.get<unsigned>();
+    VERIFIER(capacite.at("total").get<unsigned>() == somme);
+    VERIFIER(capacite.at("max").get<unsigned>() == badge::CAPACITE_BLOCS);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
+    if (taille == 0) return 0;
+    static const appli::TableCommandes table = appli::table_commandes();
+    static HoteSansDossier hote;
+    static appli::SuiviBadge suivi;
+    appli::Contexte contexte{hote, suivi};
+
+    const std::string_view commande = COMMANDES[(donnees[0] >> 1) % std::size(COMMANDES)];
+    std::string texte;
+    std::size_t profondeur = 0;
+    if (donnees[0] % 2 == 0) {
+        texte.assign(reinterpret_cast<const char*>(donnees + 1), taille - 1);
+    } else {
+        FuzzedDataProvider octets(donnees + 1, taille - 1);
+        const Json construit = construire(octets);
+        profondeur = imbrication(construit);
+        texte = construit.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    const Json arguments = appli::lire_arguments(texte);
+    // Written out and read again, a value gives the same text: nothing lost or invented,
+    // unless it is nested deeper than any reader accepts.
+    if (donnees[0] % 2 != 0 && texte.size() <= appli::TAILLE_MAX_ARGUMENTS &&
+        profondeur <= badge::PROFONDEUR_MAX)
+        VERIFIER(arguments.dump(-1, ' ', false, Json::error_handler_t::replace) == texte);
+
+    const appli::Resultat resultat = table.executer(commande, arguments, contexte);
+    if (!resultat) {
+        const std::string& phrase = resultat.error();
+        VERIFIER(!phrase.empty() && fuzz::utf8_valide(phrase));
+        VERIFIER(phrase.size() < 1000);
+    } else {
+        VERIFIER(resultat->dump(-1, ' ', false, Json::error_handler_t::strict).size() <=
+                 1024 * 1024);
+    }
+
+    if (commande == "Rendre") {
+        VERIFIER(!resultat);
+    } else if (commande == "version") {
+        VERIFIER(resultat && *resultat == Json(appli::VERSION));
+    } else if (commande == "rendre") {
+        // Rendering cannot fail: only an undecodable message is refused.
+        VERIFIER(resultat.has_value() == decode_message(arguments));
+        if (resultat) verifier_rendu(*resultat);
+    } else {
+        const auto lu = programme(arguments);
+        if (!lu) {
+            VERIFIER(!resultat);
+            return 0;
+        }
+        const badge::Capacite capacite = badge::compter_blocs(badge::emplacements(*lu));
+        if (commande == "capacite") {
+            VERIFIER(resultat.has_value());
+            verifier_capacite(*resultat);
+            VERIFIER(resultat->at("total").get<unsigned>() == capacite.total);
+        } else {
+            // A dump exactly when the programme is neither empty nor too long.
+            const bool envoyable = capacite.total >= 1 && capacite.total <= badge::CAPACITE_BLOCS;
+            VERIFIER(resultat.has_value() == envoyable);
+            if (resultat) VERIFIER(resultat->get_ref<const std::string&>().starts_with("Rapport  1 :"));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// The programme file reader, as importing a file reads it: UTF-8 text, one programme in
+// strict JSON, then normalised to eight messages. An accepted programme, written back in
+// the file form and read again, is the same programme; so is its compact form, read as
+// the page sends it back.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "badge/analyse_json.hpp"
+#include "badge/modele.hpp"
+#include "verifier.hpp"
+
+namespace {
+
+// Read as a file is read: the text, then normaliser.
+std::optional<badge::Programme> lire(std::string_view texte) {
+    auto programme = badge::lire_programme_texte(texte);
+    if (!programme) return std::nullopt;
+    badge::normaliser(*programme);
+    return std::move(*programme);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
+    const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);
+    const auto programme = lire(texte);
+    // JSON text is UTF-8: nothing else may read as a programme.
+    if (!fuzz::utf8_valide(texte)) VERIFIER(!programme);
+    if (!programme) return 0;
+
+    VERIFIER(programme->messages.size() == badge::EMPLACEMENTS);
+    for (const badge::Message& message : programme->messages)
+        VERIFIER(message.vitesse >= 1 && message.vitesse <= 8);
+
+    const std::string fichier = badge::ecrire_fichier(*programme);
+    VERIFIER(fuzz::utf8_valide(fichier));
+    const auto relu = lire(fichier);
+    VERIFIER(relu.has_value());
+    VERIFIER(*relu == *programme);
+    VERIFIER(badge::ecrire_fichier(*relu) == fichier);
+
+    const auto compact = badge::analyser_json(badge::ecrire_compact(*programme),
+                                              badge::Doublons::DernierGagne,
+                                              badge::PROFONDEUR_MAX);
+    VERIFIER(compact.has_value());
+    const auto renvoye = badge::lire_programme(*compact);
+    VERIFIER(renvoye.has_value());
+    VERIFIER(*renvoye == *programme);
+    return 0;
+}
