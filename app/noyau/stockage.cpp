@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -35,6 +37,31 @@ fs::path chemin_utf8(std::string_view texte) {
 
 fs::path fichier_du_nom(const fs::path& dossier, std::string_view nom) {
     return dossier / chemin_utf8(nom_de_fichier(nom) + ".json");
+}
+
+// One entry name of a folder: no separator, no NUL, neither "." nor "..".
+bool est_nom_d_entree(std::string_view nom) {
+    if (nom.empty() || nom == "." || nom == ".." || nom.find('\0') != std::string_view::npos)
+        return false;
+    const fs::path chemin = chemin_utf8(nom);
+    return !chemin.has_root_path() && chemin == chemin.filename();
+}
+
+// The file a name of the list designates: the entry listed under that name when there is
+// one (a copy a file manager made, a file written through the save dialog), else the file
+// a save under that name writes, so that every file the application wrote is found.
+fs::path fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
+    if (est_nom_d_entree(nom)) {
+        fs::path exact = dossier / chemin_utf8(std::string(nom) + ".json");
+        std::error_code erreur;
+        if (fs::exists(fs::symlink_status(exact, erreur))) return exact;
+    }
+    return fichier_du_nom(dossier, nom);
+}
+
+// A path a dialog can give: absolute, and whole (a NUL byte would cut it in the system).
+bool est_chemin_de_dialogue(const fs::path& chemin) {
+    return chemin.is_absolute() && chemin.native().find('\0') == fs::path::string_type::npos;
 }
 
 bool est_utf8_valide(std::string_view octets) {
@@ -103,6 +130,11 @@ bool ecrire_tout(int fd, std::string_view texte) {
     return true;
 }
 
+constexpr std::string_view PREFIXE_TEMPORAIRE = ".lumivane-";
+constexpr std::string_view SUFFIXE_TEMPORAIRE = ".tmp";
+// A temporary file this old belongs to no write under way: writes take milliseconds.
+constexpr std::time_t AGE_TEMPORAIRE_ABANDONNE = 60;
+
 // A new, empty file of that folder with a name that cannot be listed as a programme
 // (a leading dot and the extension "tmp"), created with the usual permissions.
 std::pair<int, fs::path> creer_temporaire(const fs::path& dossier) {
@@ -110,7 +142,8 @@ std::pair<int, fs::path> creer_temporaire(const fs::path& dossier) {
     for (int essai = 0; essai < 100; ++essai) {
         char suffixe[9];
         std::snprintf(suffixe, sizeof suffixe, "%08x", static_cast<unsigned>(alea()));
-        fs::path chemin = dossier / (".lumivane-" + std::string(suffixe) + ".tmp");
+        fs::path chemin =
+            dossier / (std::string(PREFIXE_TEMPORAIRE) + suffixe + std::string(SUFFIXE_TEMPORAIRE));
         const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return {fd, std::move(chemin)};
         if (errno != EEXIST) break;
@@ -121,6 +154,62 @@ std::pair<int, fs::path> creer_temporaire(const fs::path& dossier) {
 void synchroniser_dossier(const fs::path& dossier) {
     Descripteur fd(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) (void)::fsync(fd.get());
+}
+
+enum class Remplacement { Fait, SansTemporaire, Echec };
+
+// Replaces `cible` (not a link: the rename replaces the name itself) by a complete new
+// file of the same folder, with the permissions `ancien` had when it was a regular file.
+// On failure the file is left as it was.
+Remplacement remplacer(const fs::path& cible, std::string_view texte, const struct stat* ancien) {
+    fs::path dossier = cible.parent_path();
+    if (dossier.empty()) dossier = ".";
+    auto [fd_brut, temporaire] = creer_temporaire(dossier);
+    if (fd_brut < 0) return Remplacement::SansTemporaire;
+    Descripteur fd(fd_brut);
+    if (ancien != nullptr && S_ISREG(ancien->st_mode))
+        (void)::fchmod(fd.get(), ancien->st_mode & 07777);
+    const bool ecrit = ecrire_tout(fd.get(), texte) && ::fsync(fd.get()) == 0 && fd.fermer() &&
+                       ::rename(temporaire.c_str(), cible.c_str()) == 0;
+    if (!ecrit) {
+        ::unlink(temporaire.c_str());
+        return Remplacement::Echec;
+    }
+    synchroniser_dossier(dossier);
+    return Remplacement::Fait;
+}
+
+// The path of the regular file an open descriptor designates, when the system can tell
+// and that path still names the same file (not a link).
+std::optional<fs::path> chemin_du_descripteur(int fd, const struct stat& ouvert) {
+    std::string lien(4096, '\0');
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(source.c_str(), lien.data(), lien.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= lien.size()) return std::nullopt;
+    lien.resize(static_cast<std::size_t>(n));
+    fs::path chemin(lien);
+    struct stat etat {};
+    if (!chemin.is_absolute() || ::lstat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
+        etat.st_dev != ouvert.st_dev || etat.st_ino != ouvert.st_ino)
+        return std::nullopt;
+    return chemin;
+}
+
+// A write to a path that is a symbolic link. The kernel opens it, following the link
+// under its own rules (the protection of links in shared sticky folders included) and
+// checking that the user may write the file; that file is then replaced whole, or written
+// in place as an ordinary program would when its folder takes no new file.
+bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
+    Descripteur fd(
+        ::open(lien.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+    struct stat ouvert {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) return false;
+    if (const auto cible = chemin_du_descripteur(fd.get(), ouvert)) {
+        const Remplacement fait = remplacer(*cible, texte, &ouvert);
+        if (fait != Remplacement::SansTemporaire) return fait == Remplacement::Fait;
+    }
+    return ::ftruncate(fd.get(), 0) == 0 && ecrire_tout(fd.get(), texte) &&
+           ::fsync(fd.get()) == 0 && fd.fermer();
 }
 
 badge::Json en_json(const std::vector<std::string>& noms) {
@@ -147,6 +236,8 @@ std::string_view phrase(ErreurStockage erreur) {
             return "Enregistrement impossible.";
         case ErreurStockage::Suppression:
             return "Suppression impossible.";
+        case ErreurStockage::NomReserve:
+            return "Ce nom est réservé par l'application : choisissez un autre nom.";
     }
     return "Enregistrement impossible.";
 }
@@ -190,30 +281,32 @@ std::expected<badge::Programme, ErreurStockage> lire_programme(const fs::path& c
 std::expected<void, ErreurStockage> ecrire_programme(const fs::path& chemin,
                                                      const badge::Programme& programme) {
     const std::string texte = badge::ecrire_fichier(programme);
-    // A link is written through, as an ordinary write would, not replaced by a file.
-    fs::path cible = chemin;
-    std::error_code erreur;
-    if (fs::is_symlink(fs::symlink_status(chemin, erreur))) {
-        if (auto resolu = fs::weakly_canonical(chemin, erreur); !erreur) cible = resolu;
-    }
-    fs::path dossier = cible.parent_path();
-    if (dossier.empty()) dossier = ".";
-
-    auto [fd_brut, temporaire] = creer_temporaire(dossier);
-    if (fd_brut < 0) return unexpected(ErreurStockage::Enregistrement);
-    Descripteur fd(fd_brut);
     struct stat ancien {};
-    if (::stat(cible.c_str(), &ancien) == 0 && S_ISREG(ancien.st_mode))
-        (void)::fchmod(fd.get(), ancien.st_mode & 07777);
-
-    const bool ecrit = ecrire_tout(fd.get(), texte) && ::fsync(fd.get()) == 0 && fd.fermer() &&
-                       ::rename(temporaire.c_str(), cible.c_str()) == 0;
-    if (!ecrit) {
-        ::unlink(temporaire.c_str());
-        return unexpected(ErreurStockage::Enregistrement);
-    }
-    synchroniser_dossier(dossier);
+    const bool existe = ::lstat(chemin.c_str(), &ancien) == 0;
+    // A link is written through, as an ordinary write would, not replaced by a file.
+    const bool ecrit =
+        existe && S_ISLNK(ancien.st_mode)
+            ? ecrire_par_le_lien(chemin, texte)
+            : remplacer(chemin, texte, existe ? &ancien : nullptr) == Remplacement::Fait;
+    if (!ecrit) return unexpected(ErreurStockage::Enregistrement);
     return {};
+}
+
+void nettoyer_temporaires(const fs::path& dossier) {
+    Descripteur fd(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return;
+    DIR* flux = ::fdopendir(::dup(fd.get()));
+    if (flux == nullptr) return;
+    const std::time_t limite = std::time(nullptr) - AGE_TEMPORAIRE_ABANDONNE;
+    while (const dirent* entree = ::readdir(flux)) {
+        const std::string_view nom = entree->d_name;
+        if (!nom.starts_with(PREFIXE_TEMPORAIRE) || !nom.ends_with(SUFFIXE_TEMPORAIRE)) continue;
+        struct stat etat {};
+        if (::fstatat(fd.get(), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(etat.st_mode) && etat.st_mtime < limite)
+            (void)::unlinkat(fd.get(), entree->d_name, 0);
+    }
+    ::closedir(flux);
 }
 
 std::string minuscules(std::string_view texte) {
@@ -282,14 +375,20 @@ std::expected<badge::Json, ErreurStockage> charger_programme(const Hote& hote,
                                                              std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    return importer_fichier(fichier_du_nom(*dossier, nom));
+    const auto programme = lire_programme(fichier_de_la_liste(*dossier, nom));
+    if (!programme) return unexpected(programme.error());
+    return badge::vers_json(*programme);
 }
 
 std::expected<badge::Json, ErreurStockage> enregistrer_programme(
     const Hote& hote, const badge::Programme& programme) {
     const std::string nom = nom_de_fichier(programme.nom);
+    // Stored there, the programme would be hidden from the list and overwritten by the
+    // next session save.
+    if (nom == SESSION) return unexpected(ErreurStockage::NomReserve);
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
+    nettoyer_temporaires(*dossier);
     const auto ecrit = ecrire_programme(*dossier / chemin_utf8(nom + ".json"), programme);
     if (!ecrit) return unexpected(ecrit.error());
     return badge::Json(nom);
@@ -299,7 +398,7 @@ std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote& hote,
                                                                std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    if (::unlink(fichier_du_nom(*dossier, nom).c_str()) != 0)
+    if (::unlink(fichier_de_la_liste(*dossier, nom).c_str()) != 0)
         return unexpected(ErreurStockage::Suppression);
     return badge::Json(nullptr);
 }
@@ -321,16 +420,22 @@ std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
                                                           const badge::Programme& programme) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    return exporter_fichier(*dossier / "_session.json", programme);
+    nettoyer_temporaires(*dossier);
+    const auto ecrit = ecrire_programme(*dossier / "_session.json", programme);
+    if (!ecrit) return unexpected(ecrit.error());
+    return badge::Json(nullptr);
 }
 
 badge::Json charger_session(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return nullptr;
-    return importer_fichier(*dossier / "_session.json").value_or(badge::Json(nullptr));
+    const auto programme = lire_programme(*dossier / "_session.json");
+    if (!programme) return nullptr;
+    return badge::vers_json(*programme);
 }
 
 std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {
+    if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::FichierIllisible);
     const auto programme = lire_programme(chemin);
     if (!programme) return unexpected(programme.error());
     return badge::vers_json(*programme);
@@ -338,6 +443,7 @@ std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chem
 
 std::expected<badge::Json, ErreurStockage> exporter_fichier(const fs::path& chemin,
                                                             const badge::Programme& programme) {
+    if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::Enregistrement);
     const auto ecrit = ecrire_programme(chemin, programme);
     if (!ecrit) return unexpected(ecrit.error());
     return badge::Json(nullptr);

@@ -26,6 +26,7 @@ enum class ErreurStockage {
     PasUnProgramme,      // UTF-8 text that is not one programme
     Enregistrement,      // the file could not be written in full
     Suppression,         // the file could not be deleted (absent included)
+    NomReserve,          // the name maps to the session file's name
 };
 
 [[nodiscard]] std::string_view phrase(ErreurStockage);
@@ -50,7 +51,10 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 
 // The programme as given (not normalised), in the indented file form. Replaces the
 // file atomically: on failure the previous file is left exactly as it was and no
-// temporary file remains. The containing folder must exist.
+// temporary file remains. The containing folder must exist. A symbolic link is never
+// resolved here: the kernel opens the path, with its own rules for links (in a shared
+// sticky folder, only the user's own are followed) and the file's permissions; the file
+// so reached is then replaced whole when its folder allows it, else written in place.
 [[nodiscard]] std::expected<void, ErreurStockage> ecrire_programme(const std::filesystem::path&,
                                                                    const badge::Programme&);
 
@@ -60,13 +64,22 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 [[nodiscard]] std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(
     const std::filesystem::path&);
 
+// Removes the temporary files an interrupted write left in a folder more than a minute
+// ago; fresher ones may belong to a write under way in another window.
+void nettoyer_temporaires(const std::filesystem::path& dossier);
+
 // The lower-case form used to sort names (full Unicode mapping, root locale).
 [[nodiscard]] std::string minuscules(std::string_view);
 
 // The storage commands, as the command table runs them.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote&);
+// Loading and deleting take a name of the list: the entry named exactly "<nom>.json"
+// when it exists and the name is one plain entry name (no separator, no NUL, neither "."
+// nor ".."), else the file a save under that name writes.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> charger_programme(const Hote&,
                                                                            std::string_view nom);
+// Refuses a name that maps to the session file's name (NomReserve): it would be hidden
+// from the list and overwritten by the next session save.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> enregistrer_programme(
     const Hote&, const badge::Programme&);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote&,
@@ -74,12 +87,15 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // {"fichier": the file name (without ".json") the programme name maps to, "existe": whether
 // a programme is stored under it}: what a save under that name would replace. Never
 // fails and never creates anything; without a readable folder nothing exists. The
-// session file is not a programme.
+// session file is not a programme (and a save under its name is refused).
 [[nodiscard]] badge::Json fichier_programme(const Hote&, std::string_view nom);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> sauver_session(const Hote&,
                                                                         const badge::Programme&);
 // Never fails: null when there is no readable session.
 [[nodiscard]] badge::Json charger_session(const Hote&);
+// Import and export take the absolute path a dialog gave: a relative path or one holding
+// a NUL byte is refused (FichierIllisible, Enregistrement), never cut or resolved against
+// the working folder.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> importer_fichier(
     const std::filesystem::path&);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> exporter_fichier(

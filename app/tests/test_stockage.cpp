@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -179,12 +180,25 @@ TEST_F(Stockage, UnNomModifieGardeLeNomDuProgrammeDansLeFichier) {
     EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Fête_.json"});
 }
 
-TEST_F(Stockage, LeNomSessionEcritLeFichierDeSession) {
-    ASSERT_EQ(enregistrer(programme("_session", {texte("s")})), Json("_session"));
-    EXPECT_EQ(lancer("lister_programmes"), Json::array());
-    const auto session = lancer("charger_session");
-    ASSERT_TRUE(session);
-    EXPECT_EQ(session->at("messages")[0]["contenu"]["texte"], "s");
+TEST_F(Stockage, UnNomQuiDonneLeFichierDeSessionEstRefuse) {
+    // Stored as the session file, the programme would be hidden from the list and lost at
+    // the next session save.
+    const auto session = programme("travail", {texte("session")});
+    ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(session)}}), Json(nullptr));
+    const std::string octets = lire_texte(dossier() / "_session.json");
+    for (const char* nom : {"_session", "#session", " ?session "}) {
+        EXPECT_EQ(enregistrer(programme(nom, {texte("perdu")})),
+                  echec("Ce nom est réservé par l'application : choisissez un autre nom."))
+            << nom;
+        // What the page asks before saving: nothing stored there would be replaced.
+        EXPECT_EQ(lancer("fichier_programme", {{"nom", nom}}),
+                  Json({{"fichier", "_session"}, {"existe", false}}))
+            << nom;
+    }
+    EXPECT_EQ(lire_texte(dossier() / "_session.json"), octets);
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"_session.json"});
+    // A name close to it is an ordinary name.
+    EXPECT_EQ(enregistrer(programme("session", {})), Json("session"));
 }
 
 TEST_F(Stockage, SupprimerEnleveLeFichierEtRefuseUnNomAbsent) {
@@ -269,13 +283,52 @@ TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
     EXPECT_EQ(lancer("lister_programmes"), Json(ordre_du_dossier));
 }
 
-TEST_F(Stockage, UnNomAvecPointEstListeMaisChargeSousSonNomDeFichier) {
+// A file whose "nom" member tells which file was read.
+std::string fichier_nomme(std::string_view nom) {
+    return R"({"nom": ")" + std::string(nom) + R"(", "messages": []})";
+}
+
+TEST_F(Stockage, LeNomListeOuvreEtSupprimeCeFichierLa) {
+    // A copy a file manager made, next to the file its name maps to.
     creer_dossier();
-    ecrire_texte(dossier() / "a.b.json", R"({"nom": "point", "messages": []})");
-    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b"}));
-    EXPECT_EQ(charger("a.b"), echec(ILLISIBLE));
-    ecrire_texte(dossier() / "a_b.json", R"({"nom": "souligné", "messages": []})");
-    EXPECT_EQ(charger("a.b")->at("nom"), "souligné");
+    ecrire_texte(dossier() / "Salon (2).json", fichier_nomme("copie"));
+    ecrire_texte(dossier() / "Salon _2_.json", fichier_nomme("autre"));
+    ecrire_texte(dossier() / "a.b.json", fichier_nomme("point"));
+    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b", "Salon (2)", "Salon _2_"}));
+
+    EXPECT_EQ(charger("Salon (2)")->at("nom"), "copie");
+    EXPECT_EQ(charger("Salon _2_")->at("nom"), "autre");
+    EXPECT_EQ(charger("a.b")->at("nom"), "point");
+
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "Salon (2)"}}), Json(nullptr));
+    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b", "Salon _2_"}));
+    // Once the copy is gone, its name leads to the file a save under it writes.
+    EXPECT_EQ(charger("Salon (2)")->at("nom"), "autre");
+}
+
+TEST_F(Stockage, UnNomQuiNEstPasUnNomDEntreeSuitLeNomDeFichier) {
+    // Each name below, put before ".json", would designate the planted file; it must be
+    // read from the file its mapped name gives instead, which does not exist.
+    const struct {
+        const char* cas;
+        std::string nom;
+        fs::path plante;  // relative to the programmes folder
+    } cas[] = {
+        {"remonte d'un dossier", "../dehors", "../dehors.json"},
+        {"sous-dossier", "sous/x", "sous/x.json"},
+        {"octet NUL", std::string("x\0", 2), "x"},
+        {"point", ".", "..json"},
+        {"point point", "..", "...json"},
+    };
+    creer_dossier();
+    fs::create_directory(dossier() / "sous");
+    for (const auto& c : cas) {
+        ecrire_texte(dossier() / c.plante, fichier_nomme("planté"));
+        EXPECT_EQ(charger(c.nom), echec(ILLISIBLE)) << c.cas;
+        EXPECT_EQ(lancer("supprimer_programme", {{"nom", c.nom}}), echec("Suppression impossible."))
+            << c.cas;
+        EXPECT_TRUE(fs::exists(dossier() / c.plante)) << c.cas;
+    }
 }
 
 TEST_F(Stockage, DossierSupprimeEnCoursDeRouteEstRecree) {
@@ -404,6 +457,46 @@ TEST_F(Stockage, ExportDansUnDossierAbsentEchoueSansLeCreer) {
               echec(ILLISIBLE));
 }
 
+// Moves the working folder for one test.
+class DossierDeTravail {
+  public:
+    explicit DossierDeTravail(const fs::path& dossier) : ancien_(fs::current_path()) {
+        fs::current_path(dossier);
+    }
+    ~DossierDeTravail() { fs::current_path(ancien_); }
+    DossierDeTravail(const DossierDeTravail&) = delete;
+    DossierDeTravail& operator=(const DossierDeTravail&) = delete;
+
+  private:
+    fs::path ancien_;
+};
+
+TEST_F(Stockage, CheminsRelatifsOuCoupesParUnNulRefuses) {
+    const auto racine = hote_.racine();
+    const Json p = badge::vers_json(programme("p", {}));
+    ecrire_texte(racine / "la.json", fichier_nomme("là"));
+    const DossierDeTravail ici(racine);
+    const std::string coupe = (racine / "la.json").string() + std::string("\0x", 2);
+    const struct {
+        const char* cas;
+        std::string chemin;
+    } cas[] = {
+        {"relatif", "la.json"},
+        {"relatif avec point", "./la.json"},
+        {"coupé par un NUL", coupe},
+        {"vide", ""},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(lancer("importer_fichier", {{"chemin", c.chemin}}), echec(ILLISIBLE)) << c.cas;
+        EXPECT_EQ(lancer("exporter_fichier", {{"chemin", c.chemin}, {"programme", p}}),
+                  echec(ENREGISTREMENT))
+            << c.cas;
+    }
+    // Nothing was written where the working folder or the cut path points.
+    EXPECT_EQ(lire_texte(racine / "la.json"), fichier_nomme("là"));
+    EXPECT_EQ(contenu_dossier(racine), std::set<std::string>{"la.json"});
+}
+
 TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
     const auto vise = hote_.racine() / "vise.json";
     const auto lien = hote_.racine() / "lien.json";
@@ -415,6 +508,47 @@ TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
         Json(nullptr));
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(lire_texte(vise), badge::ecrire_fichier(p));
+    // A dangling link creates the file it names, as an ordinary write would.
+    const auto nouveau = hote_.racine() / "nouveau.json";
+    fs::create_symlink(nouveau, hote_.racine() / "pendant.json");
+    ASSERT_EQ(lancer("exporter_fichier", {{"chemin", (hote_.racine() / "pendant.json").string()},
+                                          {"programme", badge::vers_json(p)}}),
+              Json(nullptr));
+    EXPECT_EQ(lire_texte(nouveau), badge::ecrire_fichier(p));
+}
+
+TEST_F(Stockage, ExportSurUnLienLaisseLeNoyauDecider) {
+    // A link to a file the writer may not write, in a folder the writer may write: the
+    // file must stay as it was, as it would for any program writing to that path. The
+    // superuser writes any file, so it is played by an ordinary user in a child process.
+    const bool superutilisateur = ::geteuid() == 0;
+    constexpr uid_t PERSONNE = 65534;
+    const auto dossier_partage = hote_.racine() / "partage";
+    fs::create_directory(dossier_partage);
+    const auto vise = dossier_partage / "vise.json";
+    const auto lien = dossier_partage / "lien.json";
+    ecrire_texte(vise, "protégé");
+    fs::permissions(vise, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(vise, lien);
+    if (superutilisateur) {
+        fs::permissions(hote_.racine(), fs::perms::owner_all | fs::perms::others_exec);
+        ASSERT_EQ(::chown(dossier_partage.c_str(), PERSONNE, PERSONNE), 0);
+    }
+
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        if (superutilisateur && (::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0)) ::_exit(2);
+        const auto r = exporter_fichier(lien, programme("intrus", {}));
+        ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the export should be refused";
+    EXPECT_EQ(lire_texte(vise), "protégé");
+    EXPECT_TRUE(fs::is_symlink(lien));
+    EXPECT_EQ(contenu_dossier(dossier_partage), (std::set<std::string>{"lien.json", "vise.json"}));
 }
 
 // ---------------------------------------------------------------- failed writes
@@ -467,6 +601,38 @@ TEST_F(Stockage, DossierEnLectureSeuleLaisseLAncienFichier) {
     fs::permissions(dossier(), fs::perms::owner_all);
     EXPECT_EQ(lire_texte(dossier() / "Salon.json"), octets_avant);
     EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
+}
+
+TEST_F(Stockage, LesTemporairesAbandonnesPartentALEcritureSuivante) {
+    const auto il_y_a = [](std::chrono::seconds age) {
+        return fs::file_time_type::clock::now() - age;
+    };
+    const struct {
+        const char* commande;
+        const char* cle;
+    } ecritures[] = {{"enregistrer_programme", "programme"}, {"sauver_session", "programme"}};
+    for (const auto& e : ecritures) {
+        creer_dossier();
+        const std::set<std::string> gardes = {
+            ".lumivane-0000000a.tmp",  // fresh: may be a write under way
+            "notes.tmp", ".lumivane-b.json", "Salon.json"};
+        for (const auto& nom : gardes) ecrire_texte(dossier() / nom, "");
+        ecrire_texte(dossier() / ".lumivane-0a1b2c3d.tmp", "{\"nom\": \"inter");
+        fs::create_directory(dossier() / ".lumivane-dossier.tmp");
+        for (const auto& nom : {"notes.tmp", ".lumivane-b.json", "Salon.json",
+                                ".lumivane-0a1b2c3d.tmp", ".lumivane-dossier.tmp"})
+            fs::last_write_time(dossier() / nom, il_y_a(std::chrono::minutes(2)));
+        fs::last_write_time(dossier() / ".lumivane-0000000a.tmp", il_y_a(std::chrono::seconds(20)));
+
+        ASSERT_EQ(lancer(e.commande, {{e.cle, badge::vers_json(programme("p", {}))}}).has_value(),
+                  true)
+            << e.commande;
+        auto attendu = gardes;
+        attendu.insert(".lumivane-dossier.tmp");
+        attendu.insert(std::string(e.commande) == "sauver_session" ? "_session.json" : "p.json");
+        EXPECT_EQ(contenu_dossier(dossier()), attendu) << e.commande;
+        fs::remove_all(dossier());
+    }
 }
 
 // ---------------------------------------------------------------- the folder itself

@@ -1,7 +1,7 @@
 // Programme storage through the real window: a programme saved from the page is listed,
 // loaded back completed to eight messages, and lies on disk in the indented file form.
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -98,4 +98,17 @@ test('exporter puis importer un fichier choisi ; refus en français', async () =
     await invoquer('exporter_fichier', { chemin: path.join(appli.dossier, 'absent', 'x.json'), programme: PROGRAMME }),
     { rejet: 'Enregistrement impossible.' },
   );
+});
+
+test('un chemin relatif ou coupé par un caractère NUL est refusé, rien n’est écrit', async () => {
+  const cible = path.join(appli.dossier, 'maison', 'coupé.json');
+  for (const chemin of [`${cible}\u0000.txt`, 'relatif.json']) {
+    assert.deepEqual(await invoquer('exporter_fichier', { chemin, programme: PROGRAMME }), {
+      rejet: 'Enregistrement impossible.',
+    });
+    assert.deepEqual(await invoquer('importer_fichier', { chemin }), { rejet: 'Fichier illisible.' });
+  }
+  assert.equal(existsSync(cible), false);
+  // The application runs in the test's folder: nothing lands there either.
+  assert.equal(existsSync(path.join(appli.dossier, 'relatif.json')), false);
 });
