@@ -26,8 +26,9 @@ constexpr FichierPage FICHIERS[] = {
 void enregistrer_schema() {
     QWebEngineUrlScheme schema(SCHEMA);
     schema.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    schema.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
-                    QWebEngineUrlScheme::CorsEnabled);
+    // Secure, so that the page is a secure context; no access to local files and no
+    // cross-origin requests: the page only loads its own four files.
+    schema.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(schema);
 }
 
