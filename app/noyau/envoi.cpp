@@ -23,6 +23,10 @@ constexpr const char* PLUSIEURS_BADGES =
     "Plusieurs badges sont branchés. Ne laissez qu'un seul badge branché, puis réessayez.";
 constexpr const char* COMMUNICATION =
     "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
+// Unplugging cannot cure a refused access: the sentence names the remedy instead.
+constexpr const char* ACCES_REFUSE =
+    "Le système refuse l'accès au badge. Installez le paquet Lumivane LED Badge ou la règle "
+    "d'accès USB (voir l'aide), puis rebranchez le badge.";
 
 }  // namespace
 
@@ -34,6 +38,8 @@ std::string phrase(const badge::ErreurBadge& erreur) {
             return PLUSIEURS_BADGES;
         case badge::ErreurBadge::Genre::Communication:
             return COMMUNICATION;
+        case badge::ErreurBadge::Genre::AccesRefuse:
+            return ACCES_REFUSE;
     }
     return COMMUNICATION;
 }

@@ -227,6 +227,17 @@ TEST_F(Envoi, EchecsDuBadgeJournalisesEtTraduits) {
          R"(échec d'envoi : Communication("udev indisponible"))",
          COMMUNICATION,
          0},
+        {"ouverture_echouee",
+         {BADGE, "echec_ouverture Input/output error"},
+         R"(échec d'envoi : Communication("Input/output error"))",
+         COMMUNICATION,
+         0},
+        {"acces_refuse",
+         {BADGE, "refus_ouverture"},
+         R"(échec d'envoi : AccesRefuse("Failed to open a device with path '/dev/hidraw3': Permission denied"))",
+         "Le système refuse l'accès au badge. Installez le paquet Lumivane LED Badge ou la règle "
+         "d'accès USB (voir l'aide), puis rebranchez le badge.",
+         0},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

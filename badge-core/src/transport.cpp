@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -176,9 +177,17 @@ std::expected<void, ErreurBadge> ecrire_rapports(const std::vector<Rapport>& rap
     if (chemins->size() > 1)
         return std::unexpected(ErreurBadge{ErreurBadge::Genre::PlusieursBadges, {}});
 
+    // hidapi leaves the errno of its failed open(2): EACCES or EPERM means the system
+    // refuses this user the device node, which unplugging the badge cannot cure.
+    errno = 0;
     hid_device* const appareil = hid_open_path(chemins->front().c_str());
-    if (appareil == nullptr)
-        return std::unexpected(communication(erreur_globale("ouverture du badge impossible")));
+    const int cause = errno;
+    if (appareil == nullptr) {
+        std::string texte = erreur_globale("ouverture du badge impossible");
+        if (cause == EACCES || cause == EPERM)
+            return std::unexpected(ErreurBadge{ErreurBadge::Genre::AccesRefuse, std::move(texte)});
+        return std::unexpected(communication(std::move(texte)));
+    }
     const Fermeture fermeture{appareil};
 
     const auto total = static_cast<unsigned>(rapports.size());
@@ -263,6 +272,8 @@ std::string ErreurBadge::forme_journal() const {
             return "PlusieursBadges";
         case Genre::Communication:
             return "Communication(" + entre_guillemets(detail) + ")";
+        case Genre::AccesRefuse:
+            return "AccesRefuse(" + entre_guillemets(detail) + ")";
     }
     return {};
 }

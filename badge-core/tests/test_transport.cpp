@@ -228,9 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
                                ErreurBadge{Genre::Communication, "udev indisponible"},
                                0,
                                0},
+                      // The text does not decide: an open that fails without the
+                      // system's refusal stays a communication failure.
                       CasEnvoi{"echec_ouverture",
                                {BADGE, "echec_ouverture Permission denied"},
                                ErreurBadge{Genre::Communication, "Permission denied"},
+                               0,
+                               0},
+                      CasEnvoi{"ouverture_refusee",
+                               {BADGE, "refus_ouverture"},
+                               ErreurBadge{Genre::AccesRefuse,
+                                           "Failed to open a device with path '/dev/hidraw3': "
+                                           "Permission denied"},
+                               0,
+                               0},
+                      CasEnvoi{"ouverture_non_permise",
+                               {BADGE, "refus_ouverture EPERM"},
+                               ErreurBadge{Genre::AccesRefuse,
+                                           "Failed to open a device with path '/dev/hidraw3': "
+                                           "Operation not permitted"},
                                0,
                                0},
                       CasEnvoi{"troisieme_ecriture_en_echec",
@@ -362,6 +378,8 @@ TEST(FormeJournal, EchappeLeDetailEntreGuillemets) {
         {{Genre::Communication, "l1\nl2\r\t\x01\x7f"},
          R"(Communication("l1\nl2\r\t\u0001\u007F"))"},
         {{Genre::Communication, "é \xC2\x85 ü"}, R"(Communication("é \u0085 ü"))"},
+        {{Genre::AccesRefuse, "Failed to open a device with path '/dev/hidraw3': Permission denied"},
+         R"(AccesRefuse("Failed to open a device with path '/dev/hidraw3': Permission denied"))"},
     };
     for (const auto& c : cas) EXPECT_EQ(c.erreur.forme_journal(), c.attendu);
 }

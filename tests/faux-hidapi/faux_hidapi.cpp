@@ -13,7 +13,12 @@
 //                                          same path may be listed more than once
 //   echec_init <texte>                     hid_init answers -1, hid_error(NULL) the text
 //   echec_enumeration <texte>              hid_enumerate answers NULL, hid_error(NULL) the text
-//   echec_ouverture <texte>                hid_open_path answers NULL, hid_error(NULL) the text
+//   echec_ouverture <texte>                hid_open_path answers NULL, hid_error(NULL) the text,
+//                                          errno EIO
+//   refus_ouverture [EACCES|EPERM]         the system refuses the open: hid_open_path answers
+//                                          NULL with errno EACCES (default) or EPERM, and
+//                                          hid_error(NULL) hidapi's text "Failed to open a
+//                                          device with path '<chemin>': Permission denied"
 //   echec_ecriture <n> <texte>             the n-th write (from 1) after an opening answers -1,
 //                                          hid_error(device) the text
 //   ecriture_nulle <n>                     the n-th write after an opening answers 0
@@ -31,7 +36,7 @@
 // turned into '_'):
 //   <µs> <thread> enumeration <entries>
 //   <µs> <thread> liberation
-//   <µs> <thread> ouverture <chemin>            (also when the opening fails: ouverture_echouee)
+//   <µs> <thread> ouverture <chemin>            (when it fails: ouverture_echouee, ouverture_refusee)
 //   <µs> <thread> ecriture <result> <length> <bytes in upper-case hex, no separator>
 //   <µs> <thread> fermeture
 #include <fcntl.h>
@@ -39,6 +44,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +70,7 @@ struct Scenario {
     std::optional<std::string> echec_init;
     std::optional<std::string> echec_enumeration;
     std::optional<std::string> echec_ouverture;
+    int refus_ouverture = 0;  // errno of a refused open; 0: none
     unsigned ecriture_en_echec = 0;  // 0: none
     std::string texte_echec_ecriture;
     unsigned ecriture_nulle = 0;      // 0: none
@@ -130,6 +137,9 @@ std::optional<Scenario> lire_scenario(std::string& raison) {
             scenario.echec_enumeration = reste;
         } else if (instruction == "echec_ouverture") {
             scenario.echec_ouverture = reste;
+        } else if (instruction == "refus_ouverture") {
+            valide = reste.empty() || reste == "EACCES" || reste == "EPERM";
+            scenario.refus_ouverture = reste == "EPERM" ? EPERM : EACCES;
         } else if (instruction == "echec_ecriture") {
             valide = static_cast<bool>(arguments >> scenario.ecriture_en_echec);
             std::getline(arguments >> std::ws, scenario.texte_echec_ecriture);
@@ -271,10 +281,27 @@ void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* de
 
 hid_device* HID_API_EXPORT HID_API_CALL hid_open_path(const char* path) {
     const Scenario scenario = copie_scenario();
+    if (scenario.refus_ouverture != 0) {
+        noter(scenario.journal, std::string("ouverture_refusee ") + path);
+        {
+            std::lock_guard garde(verrou);
+            // hidapi's hidraw backend: its format around strerror of the failed open(2),
+            // in the C locale whatever the test's.
+            erreur_globale = large(std::string("Failed to open a device with path '") + path +
+                                   "': " +
+                                   (scenario.refus_ouverture == EPERM ? "Operation not permitted"
+                                                                      : "Permission denied"));
+        }
+        errno = scenario.refus_ouverture;  // last, as the failed open(2) leaves it
+        return nullptr;
+    }
     if (scenario.echec_ouverture) {
         noter(scenario.journal, std::string("ouverture_echouee ") + path);
-        std::lock_guard garde(verrou);
-        erreur_globale = large(*scenario.echec_ouverture);
+        {
+            std::lock_guard garde(verrou);
+            erreur_globale = large(*scenario.echec_ouverture);
+        }
+        errno = EIO;  // a failure that is not a refusal
         return nullptr;
     }
     noter(scenario.journal, std::string("ouverture ") + path);

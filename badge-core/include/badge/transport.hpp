@@ -19,11 +19,14 @@ inline constexpr unsigned short VENDEUR_BADGE = 0x0483;
 inline constexpr unsigned short PRODUIT_BADGE = 0x5750;
 
 struct ErreurBadge {
-    enum class Genre { AucunBadge, PlusieursBadges, Communication };
+    // AccesRefuse: the badge is there but the system refuses to open it (the open failed
+    // with errno EACCES or EPERM: no access rule for this user, or one not applied yet).
+    enum class Genre { AucunBadge, PlusieursBadges, Communication, AccesRefuse };
     Genre genre;
-    std::string detail;  // for Communication: which step failed and hidapi's text
+    std::string detail;  // for Communication and AccesRefuse: which step failed, hidapi's text
 
-    // AucunBadge, PlusieursBadges or Communication("detail") with the detail escaped.
+    // AucunBadge, PlusieursBadges, Communication("detail") or AccesRefuse("detail"), with
+    // the detail escaped.
     [[nodiscard]] std::string forme_journal() const;
 };
 
@@ -45,7 +48,8 @@ using Progression = std::function<void(unsigned envoyes, unsigned total)>;
 [[nodiscard]] std::expected<unsigned, std::string> detecter();
 
 // Writes each report as 65 bytes (report number 0 first) after its pause, to the one
-// badge present. Never call it from the worker itself.
+// badge present. An open refused by the system is AccesRefuse, any other failure to open
+// or write is Communication. Never call it from the worker itself.
 [[nodiscard]] std::expected<void, std::variant<ErreurBadge, PanneFilUsb>> programmer(
     std::vector<Rapport> rapports, std::vector<std::uint32_t> delais, Progression progression);
 
