@@ -3,12 +3,11 @@
 // and journal. Exit status 0 on success, 1 when the work fails, 2 for a usage error.
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
-
-#include <CLI/CLI.hpp>
 
 #include "barre.hpp"
 #include "commandes.hpp"
@@ -52,8 +51,8 @@ int statut(Statut s) {
 
 // The sentence, then where to find help.
 int erreur_usage(const std::string& phrase, const std::string& commande) {
-    ecrire(stderr, phrase + "\nAide : " + NOM + (commande.empty() ? "" : " " + commande) +
-                       " --help\n");
+    ecrire(stderr,
+           phrase + "\nAide : " + NOM + (commande.empty() ? "" : " " + commande) + " --help\n");
     return statut(Statut::Usage);
 }
 
@@ -113,8 +112,8 @@ int executer(int argc, char** argv) {
 
     Source source_envoi;
     bool debug = false;
-    CLI::App* envoyer = sous_commande(
-        app, "envoyer", "Écrit les huit messages de SOURCE dans le badge");
+    CLI::App* envoyer =
+        sous_commande(app, "envoyer", "Écrit les huit messages de SOURCE dans le badge");
     ajouter_options_source(*envoyer, source_envoi);
     envoyer->add_flag("--debug", debug,
                       "Affiche les rapports USB comme le mode debug de\n"
@@ -165,15 +164,14 @@ int executer(int argc, char** argv) {
 
     if (choisie == aide) {
         if (aide_de.empty())
-            return ecrire(stdout, app.get_formatter()->make_help(&app, NOM,
-                                                                 CLI::AppFormatMode::Normal))
+            return ecrire(stdout,
+                          app.get_formatter()->make_help(&app, NOM, CLI::AppFormatMode::Normal))
                        ? 0
                        : statut(Statut::Echec);
         CLI::App* cible = nullptr;
         for (CLI::App* sous : app.get_subcommands({}))
             if (sous->get_name() == aide_de) cible = sous;
-        if (cible == nullptr)
-            return erreur_usage("Commande inconnue : « " + aide_de + " ».", "");
+        if (cible == nullptr) return erreur_usage("Commande inconnue : « " + aide_de + " ».", "");
         return ecrire(stdout, cible->help(NOM)) ? 0 : statut(Statut::Echec);
     }
 

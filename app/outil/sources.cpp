@@ -72,7 +72,9 @@ std::expected<Json, Refus> en_programme(const appli::Resultat& resultat) {
 std::expected<Json, Refus> lire_entree_standard(const appli::TableCommandes& table,
                                                 appli::Contexte& contexte) {
     const int copie = ::memfd_create("programme", MFD_CLOEXEC);
-    if (copie < 0) return std::unexpected(echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
+    if (copie < 0)
+        return std::unexpected(
+            echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
     char tampon[65536];
     std::size_t copies = 0;
     bool lu = true;
@@ -99,14 +101,16 @@ std::expected<Json, Refus> lire_entree_standard(const appli::TableCommandes& tab
         std::unexpected(echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
     if (lu) {
         const std::string chemin = "/proc/self/fd/" + std::to_string(copie);
-        programme = en_programme(table.executer("importer_fichier", Json{{"chemin", chemin}}, contexte));
+        programme =
+            en_programme(table.executer("importer_fichier", Json{{"chemin", chemin}}, contexte));
     }
     ::close(copie);
     return programme;
 }
 
 std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
-    if (absent(chemin)) return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
+    if (absent(chemin))
+        return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
     const std::string illisible(appli::phrase(appli::ErreurStockage::FichierIllisible));
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(echec(illisible));
@@ -162,7 +166,8 @@ std::expected<Reglages, Refus> lire_reglages(const Source& source) {
     if (!source.vitesses.empty()) {
         const std::string& texte = source.vitesses.front();
         unsigned vitesse = 0;
-        const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), vitesse);
+        const auto [fin, erreur] =
+            std::from_chars(texte.data(), texte.data() + texte.size(), vitesse);
         if (texte.empty() || erreur != std::errc() || fin != texte.data() + texte.size() ||
             vitesse < 1 || vitesse > 8)
             return std::unexpected(
@@ -210,38 +215,39 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
 
 void ajouter_options_source(CLI::App& commande, Source& source) {
     const char* groupe_source = "Source (une seule) ";
-    commande.add_option("FICHIER", source.fichier,
-                        "Fichier de programme (.json) enregistré par\n"
-                        "l'application ; « - » le lit sur l'entrée standard")
+    commande
+        .add_option("FICHIER", source.fichier,
+                    "Fichier de programme (.json) enregistré par\n"
+                    "l'application ; « - » le lit sur l'entrée standard")
         ->type_name("");
     commande.add_option("--programme", source.programme, "Programme enregistré sous ce nom")
         ->option_text("NOM")
         ->group(groupe_source);
     commande.add_flag("--session", source.session, "Session de travail de l'application")
         ->group(groupe_source);
-    source.option_texte =
-        commande
-            .add_option("--texte", source.textes,
-                        "Ajoute un message de texte (huit messages au plus)")
-            ->option_text("TEXTE")
-            ->group(groupe_source);
-    source.option_dessin =
-        commande
-            .add_option("--dessin", source.dessins,
-                        "Ajoute un dessin : fichier texte de 11 lignes au\n"
-                        "plus, « # » allumé, « . » éteint")
-            ->option_text("FICHIER")
-            ->group(groupe_source);
+    source.option_texte = commande
+                              .add_option("--texte", source.textes,
+                                          "Ajoute un message de texte (huit messages au plus)")
+                              ->option_text("TEXTE")
+                              ->group(groupe_source);
+    source.option_dessin = commande
+                               .add_option("--dessin", source.dessins,
+                                           "Ajoute un dessin : fichier texte de 11 lignes au\n"
+                                           "plus, « # » allumé, « . » éteint")
+                               ->option_text("FICHIER")
+                               ->group(groupe_source);
 
     const char* groupe_messages = "Réglages des messages de --texte et --dessin ";
-    commande.add_option("--police", source.polices,
-                        "standard (par défaut), gras, grand, petite, ronde,\n"
-                        "machine, large, haute, etroite")
+    commande
+        .add_option("--police", source.polices,
+                    "standard (par défaut), gras, grand, petite, ronde,\n"
+                    "machine, large, haute, etroite")
         ->option_text("NOM")
         ->group(groupe_messages);
-    commande.add_option("--effet", source.effets,
-                        "gauche (par défaut), droite, haut, bas, fixe,\n"
-                        "animation, neige, centre")
+    commande
+        .add_option("--effet", source.effets,
+                    "gauche (par défaut), droite, haut, bas, fixe,\n"
+                    "animation, neige, centre")
         ->option_text("NOM")
         ->group(groupe_messages);
     commande.add_option("--vitesse", source.vitesses, "de 1 (lente) à 8 (rapide), 4 par défaut")
@@ -260,13 +266,13 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
     const int sources = int(!source.fichier.empty()) + int(!source.programme.empty()) +
                         int(source.session) + int(messages > 0);
     if (sources == 0)
-        return std::unexpected(usage(
-            "Aucune source : donnez un fichier de programme, --programme NOM, --session ou "
-            "--texte TEXTE."));
+        return std::unexpected(
+            usage("Aucune source : donnez un fichier de programme, --programme NOM, --session ou "
+                  "--texte TEXTE."));
     if (sources > 1)
-        return std::unexpected(usage(
-            "Une seule source à la fois : un fichier, --programme, --session ou des messages "
-            "(--texte, --dessin)."));
+        return std::unexpected(
+            usage("Une seule source à la fois : un fichier, --programme, --session ou des messages "
+                  "(--texte, --dessin)."));
     if (source.programme.size() > 1)
         return std::unexpected(usage("L'option « --programme » est donnée plusieurs fois."));
     const bool reglages_donnes = !source.polices.empty() || !source.effets.empty() ||
@@ -276,8 +282,9 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
             "--police, --effet, --vitesse, --clignotement et --bordure ne s'appliquent qu'aux "
             "messages donnés par --texte ou --dessin."));
     if (messages > badge::EMPLACEMENTS)
-        return std::unexpected(usage("Huit messages au plus : le badge n'a que huit emplacements (" +
-                                     std::to_string(messages) + " messages donnés)."));
+        return std::unexpected(
+            usage("Huit messages au plus : le badge n'a que huit emplacements (" +
+                  std::to_string(messages) + " messages donnés)."));
     const auto reglages = lire_reglages(source);
     if (!reglages) return std::unexpected(reglages.error());
 
@@ -299,8 +306,7 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         table.executer("importer_fichier", Json{{"chemin", source.fichier}}, contexte));
 }
 
-std::expected<badge::Image, std::string> lire_dessin(std::string_view texte,
-                                                     std::string_view nom) {
+std::expected<badge::Image, std::string> lire_dessin(std::string_view texte, std::string_view nom) {
     badge::Image image;
     while (!texte.empty()) {
         const auto fin = texte.find('\n');

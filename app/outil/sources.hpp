@@ -4,12 +4,11 @@
 // --effet, --vitesse, --clignotement and --bordure then apply to.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 #include "badge/modele.hpp"
 #include "commandes.hpp"

@@ -42,8 +42,8 @@ Etat detecter(const appli::TableCommandes& table, appli::Contexte& contexte) {
                                {}}))};
 }
 
-Sortie envoyer(const appli::TableCommandes& table, appli::Contexte& contexte,
-               const Json& programme, bool debug) {
+Sortie envoyer(const appli::TableCommandes& table, appli::Contexte& contexte, const Json& programme,
+               bool debug) {
     return texte_de(
         table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}}, contexte));
 }

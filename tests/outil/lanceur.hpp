@@ -73,7 +73,9 @@ class Maison {
     [[nodiscard]] fs::path dossier_application() const {
         return racine_ / "donnees" / appli::IDENTIFIANT;
     }
-    [[nodiscard]] fs::path dossier_programmes() const { return dossier_application() / "programmes"; }
+    [[nodiscard]] fs::path dossier_programmes() const {
+        return dossier_application() / "programmes";
+    }
 
     // The stand-in's scenario, replaced whole; every call is recorded in usb.log.
     void scenario(std::initializer_list<std::string> lignes) const {
@@ -258,7 +260,8 @@ class Maison {
         if (const char* deja = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + deja;
         env.push_back(asan);
         for (const char* garde : {"PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (const char* valeur = std::getenv(garde)) env.push_back(std::string(garde) + "=" + valeur);
+            if (const char* valeur = std::getenv(garde))
+                env.push_back(std::string(garde) + "=" + valeur);
         return env;
     }
 

@@ -42,11 +42,11 @@ TEST_F(EnvoiOutil, EcritLeFluxDeRapportsAvecSesPausesEtLeJournal) {
     for (std::size_t k = 1; k < appels.size(); ++k)
         EXPECT_GE(appels[k].micro - appels[k - 1].micro, encodage.delais[k] * 1000ll)
             << "pause avant le rapport " << k + 1;
-    EXPECT_EQ(maison.journal(), (std::vector<std::string>{
-                                    "envoi : " + std::to_string(attendus.size()) +
-                                        " rapports, longueurs [" +
-                                        std::to_string(encodage.blocs[0]) + ", 0, 0, 0, 0, 0, 0, 0]",
-                                    "envoi : terminé"}));
+    EXPECT_EQ(maison.journal(),
+              (std::vector<std::string>{
+                  "envoi : " + std::to_string(attendus.size()) + " rapports, longueurs [" +
+                      std::to_string(encodage.blocs[0]) + ", 0, 0, 0, 0, 0, 0, 0]",
+                  "envoi : terminé"}));
 }
 
 TEST_F(EnvoiOutil, BarreDeProgressionSurUnTerminal) {
@@ -63,7 +63,8 @@ TEST_F(EnvoiOutil, BarreDeProgressionSurUnTerminal) {
     EXPECT_NE(ecran.find(" 1/" + std::to_string(total) + " rapports "), std::string::npos);
     // The bar ends full, then its line ends before the closing sentence.
     const std::string fin = "[##############################] " + std::to_string(total) + "/" +
-                            std::to_string(total) + " rapports 100 %\r\nProgrammation terminée.\r\n";
+                            std::to_string(total) +
+                            " rapports 100 %\r\nProgrammation terminée.\r\n";
     EXPECT_TRUE(ecran.ends_with(fin)) << ecran;
 }
 
@@ -125,15 +126,13 @@ TEST_F(EnvoiOutil, RefusEtEchecsAvecLeurPhraseEtLeStatut1) {
          commande({"envoyer", "--texte", "Bonjour"}),
          {BADGE, "appareil 0483 5750 /dev/hidraw4"},
          PLUSIEURS_BADGES,
-         {ligne_envoi,
-          "échec d'envoi : PlusieursBadges"},
+         {ligne_envoi, "échec d'envoi : PlusieursBadges"},
          0},
         {"troisieme_ecriture",
          commande({"envoyer", "--texte", "Bonjour"}),
          {BADGE, "echec_ecriture 3 Broken pipe"},
          COMMUNICATION,
-         {ligne_envoi,
-          R"(échec d'envoi : Communication("rapport 3: Broken pipe"))"},
+         {ligne_envoi, R"(échec d'envoi : Communication("rapport 3: Broken pipe"))"},
          3},
     };
     for (const auto& c : cas) {
@@ -159,9 +158,15 @@ TEST_F(EnvoiOutil, DetecterUnePhraseParEtat) {
     } cas[] = {
         {"un", {BADGE}, 0, "Badge connecté.", "détection : Ok(1)"},
         {"aucun", {"appareil 046d c52b /dev/hidraw0"}, 1, AUCUN_BADGE, "détection : Ok(0)"},
-        {"deux", {BADGE, "appareil 0483 5750 /dev/hidraw4"}, 1, PLUSIEURS_BADGES,
+        {"deux",
+         {BADGE, "appareil 0483 5750 /dev/hidraw4"},
+         1,
+         PLUSIEURS_BADGES,
          "détection : Ok(2)"},
-        {"recherche_en_echec", {"echec_enumeration udev absent"}, 1, AUCUN_BADGE,
+        {"recherche_en_echec",
+         {"echec_enumeration udev absent"},
+         1,
+         AUCUN_BADGE,
          R"(détection : Err("udev absent"))"},
     };
     for (const auto& c : cas) {
@@ -181,7 +186,8 @@ TEST_F(EnvoiOutil, DeuxOutilsEnsembleUnSeulEcritLAutreEstRefuse) {
     const std::vector<std::string> messages = {"Premier", "Second"};
     std::vector<std::vector<std::string>> flux;
     for (const auto& texte : messages)
-        flux.push_back(rapports_du_texte(maison.lancer(commande({"rapports", "--texte", texte})).sortie));
+        flux.push_back(
+            rapports_du_texte(maison.lancer(commande({"rapports", "--texte", texte})).sortie));
     ASSERT_NE(flux[0], flux[1]);
 
     std::vector<Processus> processus;

@@ -118,10 +118,14 @@ TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
     }
     // The same reader as for a file: twelve messages are read as the first eight.
     std::string douze = R"({"messages": [)";
-    for (int i = 1; i <= 12; ++i) douze += std::string(i > 1 ? "," : "") + R"({"contenu": {"type": "texte", "texte": ")" + std::to_string(i) + R"("}})";
+    for (int i = 1; i <= 12; ++i)
+        douze += std::string(i > 1 ? "," : "") + R"({"contenu": {"type": "texte", "texte": ")" +
+                 std::to_string(i) + R"("}})";
     douze += "]}";
     std::string huit = R"({"messages": [)";
-    for (int i = 1; i <= 8; ++i) huit += std::string(i > 1 ? "," : "") + R"({"contenu": {"type": "texte", "texte": ")" + std::to_string(i) + R"("}})";
+    for (int i = 1; i <= 8; ++i)
+        huit += std::string(i > 1 ? "," : "") + R"({"contenu": {"type": "texte", "texte": ")" +
+                std::to_string(i) + R"("}})";
     huit += "]}";
     const fs::path fichier = maison.racine() / "huit.json";
     maison.ecrire(fichier, huit);
@@ -164,10 +168,9 @@ TEST_F(SourcesOutil, MessagesEnLigneDansLOrdreAvecLeursReglages) {
         EXPECT_EQ(en_ligne.sortie, depuis_fichier.sortie);
     }
     // The order counts: the drawing first gives another stream.
-    const auto inverse = maison.lancer(commande({"rapports", "--dessin", dessin.string(), "--texte",
-                                                 "Salut", "--texte", "Fin", "--police", "gras",
-                                                 "--effet", "fixe", "--vitesse", "7",
-                                                 "--clignotement", "--bordure"}));
+    const auto inverse = maison.lancer(commande(
+        {"rapports", "--dessin", dessin.string(), "--texte", "Salut", "--texte", "Fin", "--police",
+         "gras", "--effet", "fixe", "--vitesse", "7", "--clignotement", "--bordure"}));
     EXPECT_NE(inverse.sortie, maison.lancer(commande({"rapports", reglages.string()})).sortie);
 }
 

@@ -87,10 +87,9 @@ TEST_F(UsageOutil, ErreursDUtilisationStatut2SansRienFaire) {
              " » : seuls « # » (allumé) et « . » (éteint) y sont permis, ligne 2.",
          "envoyer"},
         {commande({"envoyer", "--dessin", haut_dessin.string()}),
-         "Dessin « " + haut_dessin.string() + " » : 12 lignes, le badge n'en a que 11.",
-         "envoyer"},
-        {commande({"rapports", "--texte", "\xE9t\xE9"}), "Le texte d'un message n'est pas en UTF-8.",
-         "rapports"},
+         "Dessin « " + haut_dessin.string() + " » : 12 lignes, le badge n'en a que 11.", "envoyer"},
+        {commande({"rapports", "--texte", "\xE9t\xE9"}),
+         "Le texte d'un message n'est pas en UTF-8.", "rapports"},
     };
     for (const auto& c : cas) {
         std::string ligne;
@@ -111,17 +110,18 @@ TEST_F(UsageOutil, AideEnFrancais) {
     EXPECT_EQ(generale.statut, 0);
     EXPECT_EQ(generale.erreur, "");
     EXPECT_NE(generale.sortie.find("Utilisation : lumivane-badge"), std::string::npos);
-    for (const char* sous : {"detecter", "envoyer", "apercu", "rapports", "programmes", "version",
-                             "aide"})
-        EXPECT_NE(generale.sortie.find("\n  " + std::string(sous) + " "), std::string::npos) << sous;
+    for (const char* sous :
+         {"detecter", "envoyer", "apercu", "rapports", "programmes", "version", "aide"})
+        EXPECT_NE(generale.sortie.find("\n  " + std::string(sous) + " "), std::string::npos)
+            << sous;
     EXPECT_EQ(maison.lancer(commande({"aide"})).sortie, generale.sortie);
 
     const auto envoyer = maison.lancer(commande({"envoyer", "--help"}));
     EXPECT_EQ(envoyer.statut, 0);
     EXPECT_NE(envoyer.sortie.find("Utilisation : lumivane-badge envoyer"), std::string::npos);
-    for (const char* option : {"--debug", "--programme NOM", "--session", "--texte TEXTE",
-                               "--dessin FICHIER", "--police NOM", "--effet NOM", "--vitesse N",
-                               "--clignotement", "--bordure"})
+    for (const char* option :
+         {"--debug", "--programme NOM", "--session", "--texte TEXTE", "--dessin FICHIER",
+          "--police NOM", "--effet NOM", "--vitesse N", "--clignotement", "--bordure"})
         EXPECT_NE(envoyer.sortie.find(option), std::string::npos) << option;
     EXPECT_EQ(maison.lancer(commande({"aide", "envoyer"})).sortie, envoyer.sortie);
     // Nothing is done when help is asked, even with a source.
