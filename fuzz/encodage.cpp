@@ -25,7 +25,8 @@ badge::Programme programme_de(const std::uint8_t* donnees, std::size_t taille) {
         return badge::lire_programme_texte(texte).value_or(badge::Programme{});
     }
     FuzzedDataProvider octets(donnees + 1, taille - 1);
-    return fuzz::Fabrique(octets).programme();
+    // Past 64 blocks (512 columns) every programme is refused alike: no need of more.
+    return fuzz::Fabrique(octets, 100).programme();
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ using badge::Json;
 
 class Fabrique {
   public:
-    explicit Fabrique(FuzzedDataProvider& octets) : octets_(octets) {}
+    // A piece of text or of a drawing's row is repeated at most `repetitions` times.
+    explicit Fabrique(FuzzedDataProvider& octets, std::size_t repetitions = 1200)
+        : octets_(octets), repetitions_(repetitions) {}
 
     [[nodiscard]] bool reste() const { return octets_.remaining_bytes() > 0; }
     [[nodiscard]] std::size_t entre(std::size_t min, std::size_t max) {
@@ -58,7 +60,7 @@ class Fabrique {
                     break;
                 default: {
                     const std::string motif = octets_.ConsumeRandomLengthString(4);
-                    for (std::size_t k = entre(0, 1200); k > 0; --k) morceau += motif;
+                    for (std::size_t k = entre(0, repetitions_); k > 0; --k) morceau += motif;
                     break;
                 }
             }
@@ -115,7 +117,11 @@ class Fabrique {
             }
             default: {
                 Json profond = valeur(0);
-                for (std::size_t n = entre(90, 110); n > 0; --n) profond = Json::array({profond});
+                for (std::size_t n = entre(90, 110); n > 0; --n) {
+                    Json tableau = Json::array();
+                    tableau.push_back(std::move(profond));
+                    profond = std::move(tableau);
+                }
                 return profond;
             }
         }
@@ -217,7 +223,7 @@ class Fabrique {
                 motif += CASES[entre(0, std::size(CASES) - 1)];
             }
             std::string ligne;
-            const std::size_t fois = entre(0, 3) == 0 ? entre(0, 1200) : entre(0, 8);
+            const std::size_t fois = entre(0, 3) == 0 ? entre(0, repetitions_) : entre(0, 8);
             for (std::size_t k = 0; k < fois; ++k) ligne += motif;
             lignes.push_back(std::move(ligne));
         }
@@ -225,6 +231,7 @@ class Fabrique {
     }
 
     FuzzedDataProvider& octets_;
+    std::size_t repetitions_;
 };
 
 }  // namespace fuzz

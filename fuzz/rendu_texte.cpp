@@ -77,8 +77,10 @@ std::vector<std::u32string> mots(std::string_view texte) {
     return mots;
 }
 
+// Candidates are measured by the engine's drawing, itself checked against `dessiner` on
+// the whole text of every input.
 std::size_t largeur(const std::u32string& texte, badge::Police police) {
-    return dessiner(texte, police).largeur();
+    return badge::dessiner_texte(badge::encoder_utf8(texte), police).largeur();
 }
 
 void centrer(Matrice& resultat, const Matrice& page) {
