@@ -301,9 +301,13 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
     if (source.fichier == "-") return lire_entree_standard(table, contexte);
     if (absent(source.fichier))
         return std::unexpected(usage("Fichier introuvable : " + guillemets(source.fichier) + "."));
-    // The reader takes a path as UTF-8 text; a name in another encoding is passed as is.
-    return en_programme(
-        table.executer("importer_fichier", Json{{"chemin", source.fichier}}, contexte));
+    // The reader takes the absolute paths a dialog gives, as UTF-8 text; a name in another
+    // encoding is passed as is. Without a current folder a relative name stays relative,
+    // and the reader refuses it as unreadable.
+    std::error_code erreur;
+    const fs::path absolu = fs::absolute(source.fichier, erreur);
+    return en_programme(table.executer(
+        "importer_fichier", Json{{"chemin", erreur ? source.fichier : absolu.string()}}, contexte));
 }
 
 std::expected<badge::Image, std::string> lire_dessin(std::string_view texte, std::string_view nom) {

@@ -1,7 +1,7 @@
 // Runs the real lumivane-badge for a test: a fresh folder standing for the user's home
 // (HOME, XDG_DATA_HOME), the stand-in hidapi in front of the real one with its scenario
 // and call journal there, standard input given as text, standard output and error
-// captured apart (pipes) or together through a pseudo-terminal.
+// captured apart (pipes) or together through a pseudo-terminal. It runs in that folder.
 #pragma once
 
 #include <fcntl.h>
@@ -105,6 +105,8 @@ class Maison {
             throw std::runtime_error("pipe2");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        // Run from the test's folder, so that relative names are relative to it.
+        posix_spawn_file_actions_addchdir_np(&actions, racine_.c_str());
         posix_spawn_file_actions_addopen(&actions, 0, fichier_entree.c_str(), O_RDONLY, 0);
         if (sortie_vers != nullptr)
             posix_spawn_file_actions_addopen(&actions, 1, sortie_vers, O_WRONLY, 0);
@@ -174,6 +176,7 @@ class Maison {
         const pid_t pid = ::forkpty(&maitre, nullptr, nullptr, nullptr);
         if (pid < 0) throw std::runtime_error("forkpty");
         if (pid == 0) {
+            if (::chdir(racine_.c_str()) != 0) ::_exit(126);
             ::execve(OUTIL_BINAIRE, argv.data(), envp.data());
             ::_exit(127);
         }

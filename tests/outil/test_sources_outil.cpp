@@ -62,6 +62,7 @@ TEST_F(SourcesOutil, ApercuPareilDeChaqueSourceDuMemeProgramme) {
         std::string entree;
     } cas[] = {
         {"fichier", commande({"apercu", fichier.string()}), ""},
+        {"fichier_relatif", commande({"apercu", "salon.json"}), ""},
         {"entree_standard", commande({"apercu", "-"}), SALON},
         {"programme", commande({"apercu", "--programme", "Salon"}), ""},
         {"session", commande({"apercu", "--session"}), ""},
@@ -153,7 +154,7 @@ TEST_F(SourcesOutil, MessagesEnLigneDansLOrdreAvecLeursReglages) {
         fs::path fichier;
     } cas[] = {
         {"reglages",
-         commande({"rapports", "--texte", "Salut", "--dessin", dessin.string(), "--police", "gras",
+         commande({"rapports", "--texte", "Salut", "--dessin", "croix.txt", "--police", "gras",
                    "--effet", "fixe", "--texte", "Fin", "--vitesse", "7", "--clignotement",
                    "--bordure"}),
          reglages},
