@@ -2,11 +2,12 @@
 # this file installs what is missing and calls the presets.
 #   make run   installs what is missing, builds and starts the application
 #   make test  installs what is missing, builds with the sanitizers and runs every test
+#   make package  builds the Debian package in build/paquet/ (Release, CPack)
 #   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run test bench fuzz format clean
+.PHONY: deps run test package bench fuzz format clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -23,6 +24,13 @@ test: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz
+	$(MAKE) --no-print-directory package
+	ctest --preset paquet
+
+package: deps
+	cmake --preset paquet
+	cmake --build --preset paquet -j $(JOBS)
+	cpack --preset paquet
 
 bench: deps
 	cmake --preset bench

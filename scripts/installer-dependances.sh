@@ -10,6 +10,7 @@ paquets=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base pcf2bdf
   clang-19 libclang-rt-19-dev
+  python3 dpkg-dev lintian desktop-file-utils appstream
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
 command -v npm >/dev/null 2>&1 || paquets+=(npm)

@@ -47,6 +47,9 @@ int main(int argc, char* argv[]) {
     const QtMessageHandler precedent = qInstallMessageHandler(echec_de_construction);
     QApplication application(argc, argv);
     QGuiApplication::setApplicationDisplayName(appli::NOM_PRODUIT);
+    // The desktop entry com.lumivane.ledbadge.desktop: its name and icon for the window
+    // under Wayland (on X11 the window class, the application name, already matches it).
+    QGuiApplication::setDesktopFileName(appli::IDENTIFIANT);
     QGuiApplication::setWindowIcon(QIcon(":/ui/icone.png"));
 
     appli::SuiviBadge badge;
