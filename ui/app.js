@@ -882,6 +882,11 @@ function montrerAide() {
       '</ol>' +
       "<p>Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le " +
       "message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).</p>" +
+      '<h3>Accès au badge sous Linux</h3>' +
+      "<p>Le paquet Lumivane LED Badge installe une règle USB qui donne l'accès au badge à " +
+      "l'utilisateur connecté. Si l'envoi répond que le système refuse l'accès au badge, installez " +
+      "le paquet, ou copiez la règle <b>70-lumivane-ledbadge.rules</b> dans /etc/udev/rules.d/ " +
+      "en administrateur et rechargez les règles d'udev, puis débranchez et rebranchez le badge.</p>" +
       `<p>Besoin d'aide ? <b>${echapper(ADRESSE_ASSISTANCE)}</b></p>`,
     [{ libelle: 'Fermer', principal: true }],
   );

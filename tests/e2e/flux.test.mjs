@@ -839,7 +839,14 @@ test('mode d’emploi et À propos', async () => {
   );
   assert.deepEqual(aide.paragraphes.map((p) => p.texte), [
     "Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).",
+    "Le paquet Lumivane LED Badge installe une règle USB qui donne l'accès au badge à l'utilisateur connecté. " +
+      "Si l'envoi répond que le système refuse l'accès au badge, installez le paquet, ou copiez la règle " +
+      "70-lumivane-ledbadge.rules dans /etc/udev/rules.d/ en administrateur et rechargez les règles d'udev, " +
+      'puis débranchez et rebranchez le badge.',
     "Besoin d'aide ? support@lumivane.example",
+  ]);
+  assert.deepEqual(await page.$$eval('#modale-corps h3', (hs) => hs.map((h) => h.textContent)), [
+    'Accès au badge sous Linux',
   ]);
   assert.equal(await texte('#modale-corps p:last-child b'), 'support@lumivane.example');
   assert.deepEqual(aide.boutons, [{ libelle: 'Fermer', principal: true }]);

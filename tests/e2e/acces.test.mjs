@@ -1,0 +1,173 @@
+// A badge the system refuses to open, through the real window and the real command-line
+// tool, with the stand-in hidapi playing the refusal as Linux does (errno EACCES and
+// hidapi's text): the sentence names the remedy instead of unplugging, the journal keeps
+// hidapi's detail, and the send is over; an open that fails otherwise keeps the
+// communication sentence.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { demarrer } from './harnais.mjs';
+
+const OUTIL = process.env.LUMIVANE_OUTIL;
+const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
+const BADGE = 'appareil 0483 5750 /dev/hidraw3';
+const ACCES_REFUSE =
+  "Le système refuse l'accès au badge. Installez le paquet Lumivane LED Badge ou la règle d'accès USB " +
+  "(voir l'aide), puis rebranchez le badge.";
+const COMMUNICATION = 'Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.';
+const ECHEC = "Le badge n'a pas été programmé";
+const PROGRAMME = {
+  nom: '',
+  messages: [
+    {
+      contenu: { type: 'texte', texte: 'Bonjour', police: 'standard' },
+      effet: 'gauche',
+      vitesse: 4,
+      clignotement: false,
+      bordure: false,
+      actif: true,
+    },
+  ],
+};
+
+let appli;
+let page;
+let journalUsb;
+
+const changerScenario = (...lignes) => appli.changerScenario([`journal ${journalUsb}`, ...lignes, ''].join('\n'));
+
+function trouver(dossier, nom) {
+  for (const entree of readdirSync(dossier, { withFileTypes: true })) {
+    const chemin = path.join(dossier, entree.name);
+    if (entree.isDirectory()) {
+      const trouve = trouver(chemin, nom);
+      if (trouve) return trouve;
+    } else if (entree.name === nom) {
+      return chemin;
+    }
+  }
+  return null;
+}
+
+// The application's journal lines without their time stamp, badge polls left out.
+function journalEnvois() {
+  const fichier = trouver(path.join(appli.dossier, 'donnees'), 'journal.txt');
+  if (!fichier) return [];
+  return readFileSync(fichier, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((ligne) => ligne.slice(24))
+    .filter((ligne) => !ligne.startsWith('détection : '));
+}
+
+// The stand-in's calls: [[name, ...details]].
+function appelsUsb() {
+  if (!existsSync(journalUsb)) return [];
+  return readFileSync(journalUsb, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((ligne) => ligne.split(' ').slice(2));
+}
+
+// Presses the send button as a person would and gives the box that answers.
+async function envoyer() {
+  await page.evaluate((p) => chargerDans(p), PROGRAMME);
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await page.click('#btn-envoyer');
+  await page.waitForFunction(() => !document.getElementById('modale').hidden, { timeout: 15000 });
+  return page.evaluate(() => ({
+    titre: document.getElementById('modale-titre').textContent,
+    phrase: document.querySelector('#modale-corps p').textContent,
+    statut: [document.getElementById('statut-texte').textContent, document.getElementById('statut-texte').className],
+    envoiEnCours: etat.envoiEnCours,
+    boutonActif: !document.getElementById('btn-envoyer').disabled,
+  }));
+}
+
+before(async () => {
+  appli = await demarrer({
+    nom: 'acces',
+    scenario: (dossier) => `journal ${path.join(dossier, 'usb.log')}\n${BADGE}\n`,
+  });
+  page = appli.page;
+  journalUsb = path.join(appli.dossier, 'usb.log');
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
+});
+after(async () => {
+  await appli?.arreter();
+});
+afterEach(async () => {
+  await page.evaluate(() => {
+    for (let i = 0; i < 5 && !document.getElementById('modale').hidden; i++) {
+      document.querySelector('#modale-actions button:first-child')?.click();
+    }
+  });
+});
+
+test('accès refusé : la phrase du remède, hidapi dans le journal, l’envoi terminé', async () => {
+  changerScenario(BADGE, 'refus_ouverture');
+  const avant = journalEnvois().length;
+  const boite = await envoyer();
+  assert.deepEqual(boite, {
+    titre: ECHEC,
+    phrase: ACCES_REFUSE,
+    statut: [ACCES_REFUSE, 'erreur'],
+    envoiEnCours: false,
+    boutonActif: true,
+  });
+  const lignes = journalEnvois().slice(avant);
+  assert.equal(lignes.length, 2, lignes.join('\n'));
+  assert.match(lignes[0], /^envoi : \d+ rapports, longueurs \[/);
+  assert.equal(
+    lignes[1],
+    `échec d'envoi : AccesRefuse("Failed to open a device with path '/dev/hidraw3': Permission denied")`,
+  );
+  const appels = appelsUsb();
+  assert.ok(appels.some(([nom, chemin]) => nom === 'ouverture_refusee' && chemin === '/dev/hidraw3'));
+  assert.ok(!appels.some(([nom]) => nom === 'ecriture'));
+
+  // Access granted (the rule installed, the badge plugged in again): the next send goes
+  // through, so the application's send flag was cleared by the refused one.
+  await page.click('#modale-actions button');
+  changerScenario(BADGE);
+  const reprise = await envoyer();
+  assert.equal(reprise.titre, 'Programmation terminée');
+  assert.equal(journalEnvois().at(-1), 'envoi : terminé');
+});
+
+test('une ouverture qui échoue sans refus du système garde la phrase de communication', async () => {
+  changerScenario(BADGE, 'echec_ouverture Input/output error');
+  const avant = journalEnvois().length;
+  const boite = await envoyer();
+  assert.equal(boite.titre, ECHEC);
+  assert.equal(boite.phrase, COMMUNICATION);
+  assert.deepEqual(boite.statut, [COMMUNICATION, 'erreur']);
+  assert.equal(journalEnvois().slice(avant).at(-1), `échec d'envoi : Communication("Input/output error")`);
+});
+
+test('l’outil en ligne de commande répond la même phrase au refus, avec le statut 1', async () => {
+  if (!OUTIL) throw new Error('LUMIVANE_OUTIL : chemin de lumivane-badge manquant');
+  changerScenario(BADGE, 'refus_ouverture');
+  const env = {
+    ...process.env,
+    HOME: path.join(appli.dossier, 'maison'),
+    XDG_DATA_HOME: path.join(appli.dossier, 'donnees'),
+    LD_PRELOAD: FAUX_HIDAPI,
+    LUMIVANE_FAUX_HIDAPI: path.join(appli.dossier, 'scenario.txt'),
+    ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':'),
+  };
+  const enfant = spawn(OUTIL, ['envoyer', '--texte', 'Bonjour'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let sortie = '';
+  let erreur = '';
+  enfant.stdout.on('data', (morceau) => (sortie += morceau));
+  enfant.stderr.on('data', (morceau) => (erreur += morceau));
+  const statut = await new Promise((resoudre, rejeter) => {
+    enfant.once('error', rejeter);
+    enfant.once('close', resoudre);
+  });
+  assert.deepEqual({ statut, sortie, erreur }, { statut: 1, sortie: '', erreur: `${ACCES_REFUSE}\n` });
+  assert.match(journalEnvois().at(-1), /^échec d'envoi : AccesRefuse\("Failed to open a device with path/);
+});
