@@ -43,7 +43,9 @@ BarreProgression::BarreProgression(int descripteur)
 
 void BarreProgression::montrer(unsigned envoyes, unsigned total) {
     if (!terminal_) return;
-    ecrire(descripteur_, "\r" + texte_barre(envoyes, total));
+    std::string ligne = "\r";  // back to the start of the line, drawn over
+    ligne += texte_barre(envoyes, total);
+    ecrire(descripteur_, ligne);
     dessinee_ = true;
 }
 
