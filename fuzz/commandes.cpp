@@ -116,11 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         texte = construit.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
     const Json arguments = appli::lire_arguments(texte);
-    // Written out and read again, a value gives the same text: nothing lost or invented,
-    // unless it is nested deeper than any reader accepts.
+    // The page's text reads as the JSON library's own reader reads it (a member given
+    // twice keeps its last value in its first place), unless it is nested deeper than
+    // the readers accept. Ill-formed UTF-8 in the built keys becomes U+FFFD when written,
+    // so that two keys may become one.
     if (donnees[0] % 2 != 0 && texte.size() <= appli::TAILLE_MAX_ARGUMENTS &&
         profondeur <= badge::PROFONDEUR_MAX)
-        VERIFIER(arguments.dump(-1, ' ', false, Json::error_handler_t::replace) == texte);
+        VERIFIER(arguments == Json::parse(texte));
 
     const appli::Resultat resultat = table.executer(commande, arguments, contexte);
     if (!resultat) {
