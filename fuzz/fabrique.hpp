@@ -116,7 +116,9 @@ class Fabrique {
                 return objet;
             }
             default: {
-                Json profond = valeur(0);
+                // Around the readers' depth limit; around a plain text, so that deep
+                // values never nest in one another.
+                Json profond = Json(texte(1));
                 for (std::size_t n = entre(90, 110); n > 0; --n) {
                     Json tableau = Json::array();
                     tableau.push_back(std::move(profond));
