@@ -5,11 +5,11 @@
 // communication sentence.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
+import { demarrer, lignesJournal } from './harnais.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
 const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
@@ -39,26 +39,9 @@ let journalUsb;
 
 const changerScenario = (...lignes) => appli.changerScenario([`journal ${journalUsb}`, ...lignes, ''].join('\n'));
 
-function trouver(dossier, nom) {
-  for (const entree of readdirSync(dossier, { withFileTypes: true })) {
-    const chemin = path.join(dossier, entree.name);
-    if (entree.isDirectory()) {
-      const trouve = trouver(chemin, nom);
-      if (trouve) return trouve;
-    } else if (entree.name === nom) {
-      return chemin;
-    }
-  }
-  return null;
-}
-
 // The application's journal lines without their time stamp, badge polls left out.
 function journalEnvois() {
-  const fichier = trouver(path.join(appli.dossier, 'donnees'), 'journal.txt');
-  if (!fichier) return [];
-  return readFileSync(fichier, 'utf8')
-    .split('\n')
-    .filter(Boolean)
+  return lignesJournal(appli)
     .map((ligne) => ligne.slice(24))
     .filter((ligne) => !ligne.startsWith('détection : '));
 }

@@ -1,12 +1,12 @@
 // The badge through the real application: badge state as the badge is plugged and
 // unplugged, and a real send, with the stand-in hidapi library in front of the real one.
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
+import { demarrer, lignesJournal } from './harnais.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const CLAVIER = 'appareil 046d c52b /dev/hidraw0';
@@ -21,26 +21,9 @@ function scenario(...lignes) {
 
 const changerScenario = (...lignes) => appli.changerScenario(scenario(...lignes));
 
-function trouver(dossier, nom) {
-  for (const entree of readdirSync(dossier, { withFileTypes: true })) {
-    const chemin = path.join(dossier, entree.name);
-    if (entree.isDirectory()) {
-      const trouve = trouver(chemin, nom);
-      if (trouve) return trouve;
-    } else if (entree.name === nom) {
-      return chemin;
-    }
-  }
-  return null;
-}
-
 // The application's journal lines without their time stamp.
 function journal() {
-  const fichier = trouver(path.join(appli.dossier, 'donnees'), 'journal.txt');
-  if (!fichier) return [];
-  return readFileSync(fichier, 'utf8')
-    .split('\n')
-    .filter(Boolean)
+  return lignesJournal(appli)
     .map((ligne) => {
       assert.match(ligne, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} UTC /);
       return ligne.slice(24);

@@ -4,7 +4,16 @@
 // it started, by process id, even when a test fails.
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { createWriteStream, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  createWriteStream,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  readdirSync,
+  renameSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -72,6 +81,27 @@ async function arreterProcessus(enfant, { signal = 'SIGTERM', delai = DELAI_ARRE
   const fin = await enfant.fin;
   clearTimeout(minuterie);
   return fin;
+}
+
+function trouver(dossier, nom) {
+  for (const entree of readdirSync(dossier, { withFileTypes: true })) {
+    const chemin = path.join(dossier, entree.name);
+    if (entree.isDirectory()) {
+      const trouve = trouver(chemin, nom);
+      if (trouve) return trouve;
+    } else if (entree.name === nom) {
+      return chemin;
+    }
+  }
+  return null;
+}
+
+// The lines of the application's journal (logs/journal.txt somewhere under its data
+// folder), time stamps included; none while it has written nothing.
+export function lignesJournal(appli) {
+  const fichier = trouver(path.join(appli.dossier, 'donnees'), 'journal.txt');
+  if (!fichier) return [];
+  return readFileSync(fichier, 'utf8').split('\n').filter(Boolean);
 }
 
 export async function portLibre() {
