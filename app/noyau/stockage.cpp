@@ -269,10 +269,15 @@ std::string nom_de_fichier(std::string_view nom) {
 }
 
 std::expected<badge::Programme, ErreurStockage> lire_programme(const fs::path& chemin) {
-    auto octets = lire_octets(chemin);
+    const auto octets = lire_octets(chemin);
     if (!octets) return unexpected(octets.error());
-    if (!est_utf8_valide(*octets)) return unexpected(ErreurStockage::FichierIllisible);
-    auto programme = badge::lire_programme_texte(*octets);
+    return lire_programme_octets(*octets);
+}
+
+std::expected<badge::Programme, ErreurStockage> lire_programme_octets(std::string_view octets) {
+    if (octets.size() > TAILLE_MAX_FICHIER || !est_utf8_valide(octets))
+        return unexpected(ErreurStockage::FichierIllisible);
+    auto programme = badge::lire_programme_texte(octets);
     if (!programme) return unexpected(ErreurStockage::PasUnProgramme);
     badge::normaliser(*programme);
     return std::move(*programme);
@@ -363,6 +368,17 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
     return noms;
 }
 
+namespace {
+
+// A programme file as the commands answer it: read, normalised, in its JSON form.
+std::expected<badge::Json, ErreurStockage> programme_en_json(const fs::path& chemin) {
+    const auto programme = lire_programme(chemin);
+    if (!programme) return unexpected(programme.error());
+    return badge::vers_json(*programme);
+}
+
+}  // namespace
+
 std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
@@ -375,9 +391,7 @@ std::expected<badge::Json, ErreurStockage> charger_programme(const Hote& hote,
                                                              std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    const auto programme = lire_programme(fichier_de_la_liste(*dossier, nom));
-    if (!programme) return unexpected(programme.error());
-    return badge::vers_json(*programme);
+    return programme_en_json(fichier_de_la_liste(*dossier, nom));
 }
 
 std::expected<badge::Json, ErreurStockage> enregistrer_programme(
@@ -429,16 +443,12 @@ std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
 badge::Json charger_session(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return nullptr;
-    const auto programme = lire_programme(*dossier / "_session.json");
-    if (!programme) return nullptr;
-    return badge::vers_json(*programme);
+    return programme_en_json(*dossier / "_session.json").value_or(badge::Json(nullptr));
 }
 
 std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {
     if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::FichierIllisible);
-    const auto programme = lire_programme(chemin);
-    if (!programme) return unexpected(programme.error());
-    return badge::vers_json(*programme);
+    return programme_en_json(chemin);
 }
 
 std::expected<badge::Json, ErreurStockage> exporter_fichier(const fs::path& chemin,

@@ -48,6 +48,10 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // Never changes anything on disk.
 [[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme(
     const std::filesystem::path&);
+// The same from the bytes of a file already read (standard input, say): not UTF-8 is
+// unreadable, anything but one programme is not a programme.
+[[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme_octets(
+    std::string_view octets);
 
 // The programme as given (not normalised), in the indented file form. Replaces the
 // file atomically: on failure the previous file is left exactly as it was and no

@@ -1,7 +1,6 @@
 #include "sources.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,45 +66,23 @@ std::expected<Json, Refus> en_programme(const appli::Resultat& resultat) {
     return *resultat;
 }
 
-// Standard input, copied into an anonymous memory file, then read by `importer_fichier`
-// like any file: the same size limit, the same checks, the same sentences.
-std::expected<Json, Refus> lire_entree_standard(const appli::TableCommandes& table,
-                                                appli::Contexte& contexte) {
-    const int copie = ::memfd_create("programme", MFD_CLOEXEC);
-    if (copie < 0)
-        return std::unexpected(
-            echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
+// Standard input, read whole (one byte past the size limit at most) and given to the
+// storage's reader: the same limit, the same checks, the same sentences as a file.
+std::expected<Json, Refus> lire_entree_standard() {
+    std::string octets;
     char tampon[65536];
-    std::size_t copies = 0;
-    bool lu = true;
-    // One byte past the limit is enough for the reader to refuse the file as too big.
-    while (copies <= appli::TAILLE_MAX_FICHIER) {
+    while (octets.size() <= appli::TAILLE_MAX_FICHIER) {
         const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) lu = false;
-        if (n <= 0) break;
-        std::size_t ecrits = 0;
-        while (ecrits < static_cast<std::size_t>(n)) {
-            const ssize_t m = ::write(copie, tampon + ecrits, static_cast<std::size_t>(n) - ecrits);
-            if (m < 0 && errno == EINTR) continue;
-            if (m <= 0) {
-                lu = false;
-                break;
-            }
-            ecrits += static_cast<std::size_t>(m);
-        }
-        if (!lu) break;
-        copies += ecrits;
+        if (n < 0)
+            return std::unexpected(
+                echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
+        if (n == 0) break;
+        octets.append(tampon, static_cast<std::size_t>(n));
     }
-    std::expected<Json, Refus> programme =
-        std::unexpected(echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
-    if (lu) {
-        const std::string chemin = "/proc/self/fd/" + std::to_string(copie);
-        programme =
-            en_programme(table.executer("importer_fichier", Json{{"chemin", chemin}}, contexte));
-    }
-    ::close(copie);
-    return programme;
+    const auto programme = appli::lire_programme_octets(octets);
+    if (!programme) return std::unexpected(echec(std::string(appli::phrase(programme.error()))));
+    return badge::vers_json(*programme);
 }
 
 std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
@@ -298,7 +275,7 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
             return std::unexpected(echec("Aucune session enregistrée."));
         return en_programme(session);
     }
-    if (source.fichier == "-") return lire_entree_standard(table, contexte);
+    if (source.fichier == "-") return lire_entree_standard();
     if (absent(source.fichier))
         return std::unexpected(usage("Fichier introuvable : " + guillemets(source.fichier) + "."));
     // The reader takes the absolute paths a dialog gives, as UTF-8 text; a name in another
