@@ -9,10 +9,9 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { demarrer, lignesJournal } from './harnais.mjs';
+import { demarrer, environnementOutil, lignesJournal } from './harnais.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
-const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const ACCES_REFUSE =
   "Le système refuse l'accès au badge. Installez le paquet Lumivane LED Badge ou la règle d'accès USB " +
@@ -134,14 +133,7 @@ test('une ouverture qui échoue sans refus du système garde la phrase de commun
 test('l’outil en ligne de commande répond la même phrase au refus, avec le statut 1', async () => {
   if (!OUTIL) throw new Error('LUMIVANE_OUTIL : chemin de lumivane-badge manquant');
   changerScenario(BADGE, 'refus_ouverture');
-  const env = {
-    ...process.env,
-    HOME: path.join(appli.dossier, 'maison'),
-    XDG_DATA_HOME: path.join(appli.dossier, 'donnees'),
-    LD_PRELOAD: FAUX_HIDAPI,
-    LUMIVANE_FAUX_HIDAPI: path.join(appli.dossier, 'scenario.txt'),
-    ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':'),
-  };
+  const env = environnementOutil(appli);
   const enfant = spawn(OUTIL, ['envoyer', '--texte', 'Bonjour'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let sortie = '';
   let erreur = '';

@@ -7,6 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
+import { cliquerDansLaModale } from './outils-page.mjs';
 
 let appli;
 let page;
@@ -31,14 +32,7 @@ async function attendreModale(titre) {
   );
 }
 
-async function repondre(libelle) {
-  const rang = await page.$$eval('#modale-actions button', (bs, l) => bs.findIndex((b) => b.textContent === l), libelle);
-  assert.ok(rang >= 0, `bouton « ${libelle} »`);
-  const bouton = `#modale-actions button:nth-child(${rang + 1})`;
-  await page.$eval(bouton, (b) => (b.dataset.vu = 'oui'));
-  await page.click(bouton);
-  await page.waitForFunction(() => !document.querySelector('#modale-actions button[data-vu]'));
-}
+const repondre = (libelle) => cliquerDansLaModale(page, libelle);
 
 const texteMessage = (t) => ({
   contenu: { type: 'texte', texte: t, police: 'standard' },

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { figerMinuteries } from './outils-page.mjs';
+import { cliquerDansLaModale, figerMinuteries } from './outils-page.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const AUTRE_BADGE = 'appareil 0483 5750 /dev/hidraw4';
@@ -104,16 +104,7 @@ async function attendreModale(titre) {
   }));
 }
 
-// Clicks a button of the modal, as a person would, and waits for the modal to close (or
-// to give way to the next box).
-async function repondre(libelle) {
-  const rang = await page.$$eval('#modale-actions button', (bs, l) => bs.findIndex((b) => b.textContent === l), libelle);
-  assert.ok(rang >= 0, `bouton « ${libelle} »`);
-  const bouton = `#modale-actions button:nth-child(${rang + 1})`;
-  await page.$eval(bouton, (b) => (b.dataset.vu = 'oui'));
-  await page.click(bouton);
-  await page.waitForFunction(() => !document.querySelector('#modale-actions button[data-vu]'));
-}
+const repondre = (libelle) => cliquerDansLaModale(page, libelle);
 
 const REGLAGES = { vitesse: 4, clignotement: false, bordure: false, actif: true };
 const image = (largeur) => ({

@@ -104,6 +104,19 @@ export function lignesJournal(appli) {
   return readFileSync(fichier, 'utf8').split('\n').filter(Boolean);
 }
 
+// The environment in which lumivane-badge shares the application's folders and badge:
+// the same home and data folders, the same stand-in library and scenario.
+export function environnementOutil(appli) {
+  return {
+    ...process.env,
+    HOME: path.join(appli.dossier, 'maison'),
+    XDG_DATA_HOME: path.join(appli.dossier, 'donnees'),
+    LD_PRELOAD: process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE,
+    LUMIVANE_FAUX_HIDAPI: path.join(appli.dossier, 'scenario.txt'),
+    ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':'),
+  };
+}
+
 export async function portLibre() {
   const serveur = net.createServer();
   serveur.listen(0, '127.0.0.1');

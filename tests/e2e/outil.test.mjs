@@ -8,10 +8,9 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
+import { demarrer, environnementOutil } from './harnais.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
-const FAUX_HIDAPI = process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE;
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const DEJA_EN_COURS = 'Une programmation est déjà en cours.';
 const TERMINE = 'Programmation terminée.';
@@ -33,14 +32,7 @@ after(async () => {
 
 // Runs the tool with the application's own folders and badge: { statut, sortie, erreur }.
 function outil(...args) {
-  const env = {
-    ...process.env,
-    HOME: path.join(appli.dossier, 'maison'),
-    XDG_DATA_HOME: path.join(appli.dossier, 'donnees'),
-    LD_PRELOAD: FAUX_HIDAPI,
-    LUMIVANE_FAUX_HIDAPI: path.join(appli.dossier, 'scenario.txt'),
-    ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':'),
-  };
+  const env = environnementOutil(appli);
   const enfant = spawn(OUTIL, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let sortie = '';
   let erreur = '';

@@ -2,6 +2,8 @@
 // can also hold back or replace `rendre` answers), reading LED centres off a canvas, and
 // bringing the page back to a fresh programme between tests.
 
+import assert from 'node:assert/strict';
+
 export const attendre = (ms) => new Promise((resoudre) => setTimeout(resoudre, ms));
 
 /**
@@ -150,4 +152,15 @@ export async function saisir(page, texte, options = {}) {
 
 export function texteDe(page, selecteur) {
   return page.$eval(selecteur, (e) => e.textContent);
+}
+
+// Clicks a button of the open modal, as a person would, and waits for the modal to close
+// (or to give way to the next box).
+export async function cliquerDansLaModale(page, libelle) {
+  const rang = await page.$$eval('#modale-actions button', (bs, l) => bs.findIndex((b) => b.textContent === l), libelle);
+  assert.ok(rang >= 0, `bouton « ${libelle} »`);
+  const bouton = `#modale-actions button:nth-child(${rang + 1})`;
+  await page.$eval(bouton, (b) => (b.dataset.vu = 'oui'));
+  await page.click(bouton);
+  await page.waitForFunction(() => !document.querySelector('#modale-actions button[data-vu]'));
 }
