@@ -32,3 +32,20 @@ void mise_en_page_et_blocs(benchmark::State& etat) {
 BENCHMARK(mise_en_page_et_blocs)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The answer of the "rendre" command, which the page asks for at each key press: the
+// layout and its JSON form (rows of '#' and '.'), for a 250-character text.
+void rendu_json(benchmark::State& etat) {
+    badge::Message m;
+    m.contenu = badge::Texte{texte_250(), static_cast<badge::Police>(etat.range(0)), std::nullopt};
+    m.effet = etat.range(1) ? badge::Effet::Fixe : badge::Effet::Gauche;
+    for (auto _ : etat) benchmark::DoNotOptimize(badge::rendu_json(m).dump());
+    etat.SetLabel(std::string(badge::nom_police(static_cast<badge::Police>(etat.range(0)))) +
+                  (etat.range(1) ? " fixe" : " gauche"));
+}
+
+}  // namespace
+
+BENCHMARK(rendu_json)->ArgsProduct({{0, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 // A bare web view showing an empty page, same window size and web engine as the
-// application: the yardstick for the application's memory use.
+// application: the yardstick for the application's start-up and memory. It marks the
+// same milestones as the application (LUMIVANE_JALONS).
 #include <unistd.h>
 
 #include <QApplication>
@@ -7,19 +8,27 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "jalons.hpp"
+
 int main(int argc, char* argv[]) {
+    appli::jalon("main");
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    appli::jalon("qapplication");
     auto* profil = new QWebEngineProfile;  // off the record, as the application's
+    appli::jalon("profil");
     int statut = 0;
     {
         QWebEngineView vue;
         auto* page = new QWebEnginePage(profil, &vue);
         vue.setPage(page);
         vue.resize(1180, 800);
+        QObject::connect(page, &QWebEnginePage::loadFinished, [] { appli::jalon("page_chargee"); });
         vue.setUrl(QUrl("about:blank"));
+        appli::jalon("page_demandee");
         vue.show();
+        appli::jalon("fenetre_montree");
         statut = application.exec();
     }
     delete profil;

@@ -940,22 +940,25 @@ function brancherProgrammesEtEnvoi() {
 }
 
 // Loads a programme into the page: its name and first eight messages, completed with
-// empty ones; renders everything again and saves the session at once.
+// empty ones; renders everything again and saves the session at once. Settles when the
+// eight renders are drawn.
 function chargerDans(p) {
   const source = p && Array.isArray(p.messages) ? p.messages : [];
   const messages = source.slice(0, N).map(copie);
   while (messages.length < N) messages.push(messageVide());
   etat.programme = { nom: p && typeof p.nom === 'string' ? p.nom : '', messages };
   etat.rendus = new Array(N).fill(null);
+  const rendus = [];
   for (let k = 0; k < N; k++) {
     dessinerMini(k);
-    rafraichirRendu(k);
+    rendus.push(rafraichirRendu(k));
   }
   selectionner(0);
   majCapacite();
   clearTimeout(etat.minuterieSauvegarde);
   etat.minuterieSauvegarde = null;
   sauverSession();
+  return Promise.all(rendus);
 }
 
 // ===== fin des programmes, fichiers, statut, mémoire et envoi =====
@@ -1518,10 +1521,17 @@ async function demarrer() {
   } catch {
     session = null;
   }
-  chargerDans(session && Array.isArray(session.messages) ? session : nouveauProgramme());
+  performance.mark('session');
+  const rendus = chargerDans(session && Array.isArray(session.messages) ? session : nouveauProgramme());
+  rendus.then(() => performance.mark('pret'));
   await rafraichirListeProgrammes('');
   if (!etat.surveillanceLancee) surveillerBadge();
 }
+
+// Marks on the page's time line, read by the window's start-up benchmark: the script
+// evaluated, the session answered, and the page ready (the eight renders drawn, in the
+// thumbnails and the preview).
+performance.mark('script');
 
 if (document.readyState === 'loading') {
   document.addEventListener('DOMContentLoaded', demarrer);

@@ -12,6 +12,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include "jalons.hpp"
 #include "pont.hpp"
 #include "schema.hpp"
 
@@ -77,6 +78,7 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     fenetre->profil_ = new QWebEngineProfile;
     fenetre->schema_ = new GestionnaireSchema;
     fenetre->profil_->installUrlSchemeHandler(SCHEMA, fenetre->schema_);
+    jalon("profil");
 
     fenetre->page_ = new PageAppli(fenetre->profil_);
     QWebEngineScript hote_script;
@@ -98,7 +100,9 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     disposition->setContentsMargins(0, 0, 0, 0);
     disposition->addWidget(fenetre->vue_);
 
+    QObject::connect(fenetre->page_, &QWebEnginePage::loadFinished, [] { jalon("page_chargee"); });
     fenetre->page_->load(QUrl(ADRESSE_PAGE));
+    jalon("page_demandee");
     return fenetre;
 }
 

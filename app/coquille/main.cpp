@@ -4,16 +4,19 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QQuickWindow>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "arret.hpp"
 #include "commandes.hpp"
 #include "fenetre.hpp"
 #include "hote_qt.hpp"
+#include "jalons.hpp"
 #include "schema.hpp"
 
 namespace {
@@ -23,6 +26,21 @@ void sans_bac_a_sable_si_root() {
     if (::geteuid() != 0) return;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     std::fputs("Lancé en tant que root : le bac à sable de Chromium est désactivé.\n", stderr);
+}
+
+// Without a graphics device, OpenGL would be emulated on the processor (llvmpipe): slower
+// to start, tens of megabytes more, and every frame of the window drawn twice. The scene
+// graph then draws in software, and the web engine, seeing it, composites in software
+// too. A graphics device (/dev/dri, or NVIDIA's own driver), or a QT_QUICK_BACKEND chosen
+// by the user, keeps Qt's own choice.
+void rendu_logiciel_sans_processeur_graphique() {
+#ifdef __linux__
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) return;
+    std::error_code erreur;
+    const bool dri = !std::filesystem::is_empty("/dev/dri", erreur) && !erreur;
+    if (dri || std::filesystem::exists("/dev/nvidiactl", erreur)) return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#endif
 }
 
 // While the window is being built, a fatal error of Qt (no display, no platform plugin)
@@ -38,14 +56,17 @@ void echec_de_construction(QtMsgType type, const QMessageLogContext&, const QStr
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    appli::jalon("main");
     sans_bac_a_sable_si_root();
     appli::enregistrer_schema();
     QCoreApplication::setApplicationName(appli::IDENTIFIANT);  // no organisation name
     QCoreApplication::setApplicationVersion(appli::VERSION);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    rendu_logiciel_sans_processeur_graphique();
 
     const QtMessageHandler precedent = qInstallMessageHandler(echec_de_construction);
     QApplication application(argc, argv);
+    appli::jalon("qapplication");
     QGuiApplication::setApplicationDisplayName(appli::NOM_PRODUIT);
     // The desktop entry com.lumivane.ledbadge.desktop: its name and icon for the window
     // under Wayland (on X11 the window class, the application name, already matches it).
@@ -68,6 +89,7 @@ int main(int argc, char* argv[]) {
     }
     (*fenetre)->show();
     (*fenetre)->activateWindow();
+    appli::jalon("fenetre_montree");
     appli::fermer_sur_signal();
     qInstallMessageHandler(precedent);
     return application.exec();

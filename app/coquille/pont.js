@@ -29,6 +29,7 @@
           }
         }
       });
+      performance.mark('pont');
       resoudre(objet);
     });
   });

@@ -176,7 +176,12 @@ async function attendreDevTools(port, application) {
  *    it (puts the stand-in in front of hidapi);
  *  - nom: a name for the log and the pictures of this run in the artefacts folder;
  *  - binaire, adresse: another web-view program and the start of its page's address (the
- *    bridge is then not waited for, only the loaded page).
+ *    bridge is then not waited for, only the loaded page);
+ *  - environnement: more variables for the application's environment;
+ *  - preparer: a function of the run's folder, called before the start (files to put in
+ *    place: the data folder is <folder>/donnees);
+ *  - attacher: false to leave the page alone until attacherPage() is called (attaching
+ *    DevTools to a page makes its renderer work: a benchmark of the start must not).
  * Gives { page, navigateur, application, dossier, affichage, mesures, arreter() }.
  */
 export async function demarrer({
@@ -184,6 +189,9 @@ export async function demarrer({
   nom = 'application',
   binaire = BINAIRE,
   adresse = 'lumivane://app/',
+  environnement = {},
+  preparer,
+  attacher = true,
 } = {}) {
   if (!binaire) throw new Error('LUMIVANE_BINAIRE: chemin du binaire de l’application manquant');
   const avecHote = adresse.startsWith('lumivane:');
@@ -225,6 +233,7 @@ export async function demarrer({
       QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
     });
     if (process.getuid?.() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+    Object.assign(env, environnement);
     if (scenario !== undefined) {
       if (!FAUX_HIDAPI) throw new Error('bibliothèque faux-hidapi non construite');
       const fichier = path.join(dossier, 'scenario.txt');
@@ -235,8 +244,10 @@ export async function demarrer({
       env.ASAN_OPTIONS = [env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':');
     }
 
+    await preparer?.(dossier);
     const journal = createWriteStream(path.join(ARTEFACTS, `${nom}.log`));
     const debut = performance.now();
+    const lanceA = performance.timeOrigin + debut;
     const application = lancer(path.resolve(binaire), [], { env, cwd: dossier, stdio: ['ignore', 'pipe', 'pipe'] });
     demarres.push(application);
     application.stdout.pipe(journal);
@@ -247,21 +258,27 @@ export async function demarrer({
       browserURL: `http://127.0.0.1:${port}`,
       defaultViewport: null,
     });
-    const cible = await navigateur.waitForTarget((t) => t.url().startsWith(adresse), {
-      timeout: DELAI_DEMARRAGE_MS,
-    });
-    const page = await cible.page();
-    await page.waitForFunction(
-      (hote) => document.readyState === 'complete' && (!hote || window.hote),
-      { timeout: DELAI_DEMARRAGE_MS },
-      avecHote,
-    );
-    if (avecHote) await page.evaluate(() => window.hote.invoquer('version'));
-    // Until the page answers its first command (or, without the bridge, is loaded).
-    const mesures = { premiereReponseMs: performance.now() - debut };
+    const attacherPage = async () => {
+      const cible = await navigateur.waitForTarget((t) => t.url().startsWith(adresse), {
+        timeout: DELAI_DEMARRAGE_MS,
+      });
+      const page = await cible.page();
+      await page.waitForFunction(
+        (hote) => document.readyState === 'complete' && (!hote || window.hote),
+        { timeout: DELAI_DEMARRAGE_MS },
+        avecHote,
+      );
+      if (avecHote) await page.evaluate(() => window.hote.invoquer('version'));
+      return page;
+    };
+    const page = attacher ? await attacherPage() : null;
+    // Until the page answers its first command (or, without the bridge, is loaded);
+    // lanceA: the start on the Unix epoch clock, the clock of the page's timeOrigin.
+    const mesures = { premiereReponseMs: performance.now() - debut, lanceA };
 
     return {
       page,
+      attacherPage,
       navigateur,
       application,
       dossier,
