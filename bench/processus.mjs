@@ -41,13 +41,22 @@ function champsKo(texte, noms) {
 }
 
 // For each process of the tree: its kind, proportional set size (split into anonymous,
-// file-backed and shared memory, in kB), threads and open files. A process that ended
+// file-backed and shared memory, in kB), the memory it writes itself, threads and open
+// files. A process that ended
 // meanwhile is left out.
 export function releve(racine) {
   const processus = [];
   for (const pid of descendants(racine)) {
     try {
-      const memoire = champsKo(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'), ['Pss', 'Pss_Anon', 'Pss_File', 'Pss_Shmem']);
+      const memoire = champsKo(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'), [
+        'Pss',
+        'Pss_Anon',
+        'Pss_File',
+        'Pss_Shmem',
+      ]);
+      // The memory the tree writes itself (anonymous and shared, proportional): unlike
+      // the whole PSS, it does not move when another program maps the same libraries.
+      memoire.Propre = memoire.Pss_Anon + memoire.Pss_Shmem;
       const fils = readdirSync(`/proc/${pid}/task`).length;
       const fichiers = readdirSync(`/proc/${pid}/fd`).length;
       processus.push({ pid, genre: genre(pid, racine), ...memoire, fils, fichiers });
@@ -56,7 +65,7 @@ export function releve(racine) {
     }
   }
   const somme = (champ) => processus.reduce((t, p) => t + p[champ], 0);
-  return { processus, pssKo: somme('Pss'), fils: somme('fils'), fichiers: somme('fichiers') };
+  return { processus, pssKo: somme('Pss'), propreKo: somme('Propre'), fils: somme('fils'), fichiers: somme('fichiers') };
 }
 
 // The files a process holds open, by kind (socket, pipe, anon_inode:…, or the path).

@@ -73,6 +73,9 @@ const etat = {
   // that is not for the latest request is dropped.
   rendus: new Array(N).fill(null),
   jetonRendu: new Array(N).fill(0),
+  // The render each thumbnail shows (undefined: not drawn yet): a thumbnail is drawn
+  // again only when its render changed, not at each key press.
+  miniatures: new Array(N).fill(undefined),
   minuterieSauvegarde: null,
   // The preview player: its drawing surface, pending step, queue, played message,
   // sequence and loop.
@@ -940,9 +943,9 @@ function brancherProgrammesEtEnvoi() {
 }
 
 // Loads a programme into the page: its name and first eight messages, completed with
-// empty ones; renders everything again and saves the session at once. Settles when the
-// eight renders are drawn.
-function chargerDans(p) {
+// empty ones; renders everything again and saves the session at once, unless it is the
+// session just read (sauver false). Settles when the eight renders are drawn.
+function chargerDans(p, { sauver = true } = {}) {
   const source = p && Array.isArray(p.messages) ? p.messages : [];
   const messages = source.slice(0, N).map(copie);
   while (messages.length < N) messages.push(messageVide());
@@ -957,7 +960,7 @@ function chargerDans(p) {
   majCapacite();
   clearTimeout(etat.minuterieSauvegarde);
   etat.minuterieSauvegarde = null;
-  sauverSession();
+  if (sauver) sauverSession();
   return Promise.all(rendus);
 }
 
@@ -973,11 +976,12 @@ function rafraichirRendu(k) {
     (r) => {
       if (jeton !== etat.jetonRendu[k]) return;
       etat.rendus[k] = r;
-      dessinerMini(k);
+      // The preview first: it is what the person typing looks at.
       if (k === etat.courant) {
-        majInfoTexte();
         lancerLecture([etat.courant], true);
+        majInfoTexte();
       }
+      dessinerMini(k);
     },
     () => {
       // A failed render leaves the last one in place.
@@ -998,12 +1002,13 @@ function programmerSauvegarde() {
 }
 
 function modifie(k = etat.courant, rerendre = true) {
-  dessinerMini(k);
+  // The render is asked first: the thumbnail's summary is written while it is made.
   if (rerendre) {
     rafraichirRendu(k);
   } else if (k === etat.courant) {
     lancerLecture([etat.courant], true);
   }
+  dessinerMini(k);
   majCapacite();
   programmerSauvegarde();
 }
@@ -1019,8 +1024,11 @@ function dessinerMini(k) {
   const item = itemMessage(k);
   if (!item) return;
   const m = etat.programme.messages[k];
-  const mini = item.querySelector('canvas.mini');
-  dessinerMatrice(mini.getContext('2d'), lignesVersFonction(etat.rendus[k], 0), 4, 1.6);
+  if (etat.miniatures[k] !== etat.rendus[k]) {
+    const mini = item.querySelector('canvas.mini');
+    dessinerMatrice(mini.getContext('2d'), lignesVersFonction(etat.rendus[k], 0), 4, 1.6);
+    etat.miniatures[k] = etat.rendus[k];
+  }
   item.classList.toggle('inactif', m.actif === false);
   item.querySelector('.envoyer input').checked = m.actif === true;
   const info = item.querySelector('.info');
@@ -1034,6 +1042,7 @@ function dessinerMini(k) {
 function construireListe() {
   const liste = el('liste-messages');
   liste.textContent = '';
+  etat.miniatures.fill(undefined);
   for (let k = 0; k < N; k++) {
     const item = document.createElement('li');
     item.className = 'message-item';
@@ -1522,7 +1531,10 @@ async function demarrer() {
     session = null;
   }
   performance.mark('session');
-  const rendus = chargerDans(session && Array.isArray(session.messages) ? session : nouveauProgramme());
+  // A session taken back as it is stored is not written again; one that could not be
+  // read is replaced at once by the new programme.
+  const reprise = session !== null && typeof session === 'object' && Array.isArray(session.messages);
+  const rendus = chargerDans(reprise ? session : nouveauProgramme(), { sauver: !reprise });
   rendus.then(() => performance.mark('pret'));
   await rafraichirListeProgrammes('');
   if (!etat.surveillanceLancee) surveillerBadge();

@@ -16,7 +16,8 @@ export function chargerPage() {
     readyState: 'loading',
     addEventListener: (evenement) => attendus.push(evenement),
   };
-  const contexte = vm.createContext({ document });
+  // performance as a page has it: the script marks its time line.
+  const contexte = vm.createContext({ document, performance });
   vm.runInContext(SOURCE, contexte, { filename: 'ui/app.js' });
   if (attendus.join() !== 'DOMContentLoaded') throw new Error(`le script attend ${attendus.join()}`);
   contexte.etat = vm.runInContext('etat', contexte);

@@ -1,0 +1,196 @@
+#!/usr/bin/env node
+// An afternoon of editing in one session, in the real window: memory, threads and open
+// files of the process tree at each checkpoint. `make bench-fenetre`, or
+//
+//   node bench/endurance.bench.mjs <lumivane-led-badge> <libfaux-hidapi.so>
+//
+// The stand-in hidapi plays one plugged badge, so that each badge poll goes through the
+// USB search. Ten rounds, each of: 500 edits (real key presses in the text field, the
+// text cleared now and then), 20 debug sends (the send button, then the dump's "Fermer"),
+// 10 loads of a saved programme (the programme list, then "Ouvrir") and 100 badge polls
+// (the page's own poll command, asked back to back instead of every 1.5 s). That is 5,000
+// edits, 200 sends, 100 loads and 1,000 polls. At each checkpoint, after a garbage
+// collection of the page: the memory the tree writes itself (anonymous and shared pages,
+// proportional: the whole PSS also moves when other programs map the same libraries, so
+// it is shown but not judged), its threads and open files, and the page's own counts
+// (JS heap, DOM nodes, event listeners). The reference is the checkpoint after the first
+// 100 edits; the goal is to end within 5 MB of it with no more threads or open files.
+// Variables: ENDURANCE_TOURS (10), ENDURANCE_SEULEMENT (editions, envois, chargements or
+// sondages: one kind of work alone, to find which one makes the memory grow).
+import path from 'node:path';
+
+const [donne, bibliotheque] = process.argv.slice(2);
+if (!donne || !bibliotheque) {
+  console.error('usage : endurance.bench.mjs <lumivane-led-badge> <libfaux-hidapi.so>');
+  process.exit(2);
+}
+process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE = path.resolve(bibliotheque);
+const { demarrer } = await import('../tests/e2e/harnais.mjs');
+const { attendre, fichiersOuverts, releve } = await import('./processus.mjs');
+
+const TOURS = Number(process.env.ENDURANCE_TOURS ?? 10);
+const SEULEMENT = process.env.ENDURANCE_SEULEMENT;
+const fait = (genre) => SEULEMENT === undefined || SEULEMENT === genre;
+const EDITIONS = 500;
+const ENVOIS = 20;
+const CHARGEMENTS = 10;
+const SONDAGES = 100;
+const PHRASE = 'Bienvenue au salon, stand 12 ';
+
+const appli = await demarrer({
+  binaire: path.resolve(donne),
+  nom: 'bench-endurance',
+  scenario: 'appareil 0483 5750 /dev/hidraw3\n',
+});
+const { page } = appli;
+const cdp = await page.target().createCDPSession();
+await cdp.send('Performance.enable');
+
+// Clicks and key presses only, through the page's coordinates: an element handle of the
+// DevTools connection keeps its node alive, which would be counted as the page's own.
+async function cliquer(selecteur, libelle) {
+  const centre = await page.evaluate(
+    (s, l) => {
+      const e = [...document.querySelectorAll(s)].find((x) => l === undefined || x.textContent === l);
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    },
+    selecteur,
+    libelle,
+  );
+  if (!centre) throw new Error(`rien à cliquer : ${selecteur} ${libelle ?? ''}`);
+  await page.mouse.click(centre.x, centre.y);
+}
+
+const modaleOuverte = (titre) =>
+  page.waitForFunction((t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t, {}, titre);
+const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
+
+let editions = 0;
+async function editer(nombre) {
+  await cliquer('#saisie');
+  for (let i = 0; i < nombre; i++, editions++) {
+    const longueur = await page.evaluate(() => document.getElementById('saisie').value.length);
+    if (longueur >= 120) {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('a');
+      await page.keyboard.up('Control');
+      await page.keyboard.press('Backspace');
+    } else {
+      await page.keyboard.type(PHRASE[editions % PHRASE.length]);
+    }
+    await attendre(10);
+  }
+  // The last render drawn and the session saved: the page is at rest.
+  await page.waitForFunction(() => etat.minuterieSauvegarde === null, { timeout: 10_000 });
+}
+
+async function envoyerEnDebug(nombre) {
+  for (let i = 0; i < nombre; i++) {
+    await cliquer('#btn-envoyer');
+    await modaleOuverte('Rapports HID (mode debug)');
+    await cliquer('#modale-actions button', 'Fermer');
+    await modaleFermee();
+    await page.waitForFunction(() => !etat.envoiEnCours);
+  }
+}
+
+async function charger(nombre) {
+  for (let i = 0; i < nombre; i++) {
+    // The list holds "— Choisir —" and "Endurance": the arrow keys on the closed list
+    // choose and fire its change, as a person using the keyboard does.
+    await page.evaluate(() => document.getElementById('liste-programmes').focus());
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('ArrowDown');
+    await modaleOuverte('Ouvrir un programme');
+    await cliquer('#modale-actions button', 'Ouvrir');
+    await modaleFermee();
+    await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Endurance » ouvert.');
+    await page.evaluate(() => document.getElementById('statut-texte').textContent = '');
+  }
+}
+
+async function sonder(nombre) {
+  await page.evaluate(async (n) => {
+    for (let i = 0; i < n; i++) await window.hote.invoquer('etat_badge', {});
+  }, nombre);
+}
+
+const points = [];
+async function pointer(nom) {
+  await cdp.send('HeapProfiler.collectGarbage');
+  await attendre(1500);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const metriques = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const r = releve(appli.application.pid);
+  const point = {
+    nom,
+    pssKo: r.pssKo,
+    propreKo: r.propreKo,
+    fils: r.fils,
+    fichiers: r.fichiers,
+    tasJsKo: Math.round(metriques.JSHeapUsedSize / 1024),
+    noeuds: metriques.Nodes,
+    ecouteurs: metriques.JSEventListeners,
+    parProcessus: Object.fromEntries(r.processus.map((p) => [`${p.genre}:${p.pid}`, p.Propre])),
+    fichiersPrincipal: fichiersOuverts(appli.application.pid),
+  };
+  points.push(point);
+  console.log(
+    `${nom.padEnd(28)} propre ${(point.propreKo / 1024).toFixed(1).padStart(6)} Mo  PSS ${(point.pssKo / 1024).toFixed(1).padStart(6)} Mo  fils ${String(point.fils).padStart(3)}  fichiers ${String(point.fichiers).padStart(3)}` +
+      `  tas JS ${(point.tasJsKo / 1024).toFixed(1).padStart(5)} Mo  nœuds ${String(point.noeuds).padStart(5)}  écouteurs ${String(point.ecouteurs).padStart(4)}` +
+      `  ${Object.entries(point.parProcessus).map(([p, ko]) => `${p.split(':')[0]} ${(ko / 1024).toFixed(1)}`).join(', ')}`,
+  );
+}
+
+try {
+  await page.waitForFunction(() => performance.getEntriesByName('pret').length > 0);
+  // A programme to load again and again.
+  await cliquer('#saisie');
+  await page.keyboard.type('Endurance');
+  await cliquer('#btn-enregistrer');
+  await modaleOuverte('Enregistrer le programme');
+  await page.keyboard.type('Endurance');
+  await cliquer('#modale-actions button', 'Enregistrer');
+  await modaleFermee();
+  await page.waitForFunction(() => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Endurance'));
+  // Debug mode: the sends show the reports instead of writing to the badge.
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyD');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => etat.debug);
+
+  await editer(100);
+  await pointer('référence : 100 éditions');
+  for (let tour = 1; tour <= TOURS; tour++) {
+    if (fait('editions')) await editer(tour === 1 ? EDITIONS - 100 : EDITIONS);
+    if (fait('envois')) await envoyerEnDebug(ENVOIS);
+    if (fait('chargements')) await charger(CHARGEMENTS);
+    if (fait('sondages')) await sonder(SONDAGES);
+    await pointer(`tour ${tour}${SEULEMENT ? ` (${SEULEMENT})` : ''} : ${editions} éditions`);
+  }
+} finally {
+  await appli.arreter();
+}
+
+const [reference, fin] = [points[0], points.at(-1)];
+const signe = (v, chiffres = 0) => `${v >= 0 ? '+' : ''}${v.toFixed(chiffres)}`;
+console.log(
+  `\nÉcart de la fin à la référence : mémoire propre ${signe((fin.propreKo - reference.propreKo) / 1024, 1)} Mo` +
+    ` (PSS ${signe((fin.pssKo - reference.pssKo) / 1024, 1)} Mo), fils ${signe(fin.fils - reference.fils)}, fichiers ${signe(fin.fichiers - reference.fichiers)}`,
+);
+console.log('Mémoire propre (anonyme et partagée) par processus (Mo), référence → fin :');
+for (const cle of new Set([...Object.keys(reference.parProcessus), ...Object.keys(fin.parProcessus)])) {
+  const a = reference.parProcessus[cle];
+  const b = fin.parProcessus[cle];
+  console.log(`  ${cle.padEnd(20)} ${a === undefined ? '—' : (a / 1024).toFixed(1)} → ${b === undefined ? '—' : (b / 1024).toFixed(1)}`);
+}
+const genres = new Set([...reference.fichiersPrincipal.keys(), ...fin.fichiersPrincipal.keys()]);
+for (const g of genres) {
+  const a = reference.fichiersPrincipal.get(g) ?? 0;
+  const b = fin.fichiersPrincipal.get(g) ?? 0;
+  if (a !== b) console.log(`  fichiers ouverts du processus principal, ${g} : ${a} → ${b}`);
+}
