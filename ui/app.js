@@ -1081,15 +1081,12 @@ function brancherProgrammesEtEnvoi() {
     }
     const entrees = [...menu.querySelectorAll('button')];
     const i = entrees.indexOf(document.activeElement);
-    if (e.key === 'ArrowDown' && i < 0) {
+    const n = entrees.length;
+    // From the menu's button, down goes to the first entry and up to the last.
+    const j = i >= 0 ? indexParTouche(i, n, e.key) : ({ ArrowDown: 0, Home: 0, ArrowUp: n - 1, End: n - 1 }[e.key] ?? null);
+    if (j !== null) {
       e.preventDefault();
-      entrees[0].focus();
-    } else if (i >= 0) {
-      const j = indexParTouche(i, entrees.length, e.key);
-      if (j !== null) {
-        e.preventDefault();
-        entrees[j].focus();
-      }
+      entrees[j].focus();
     }
   });
   plus.parentElement.addEventListener('focusout', (e) => {
