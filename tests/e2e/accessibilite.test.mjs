@@ -200,3 +200,126 @@ test('À propos et mode d’emploi', async (t) => {
   }
   assert.deepEqual(graves, []);
 });
+
+// ---------------------------------------------------------------------------------------
+// Names, roles and values as screen readers get them (the accessibility tree).
+
+function noeuds(racine, predicat, trouves = []) {
+  if (!racine) return trouves;
+  if (predicat(racine)) trouves.push(racine);
+  for (const enfant of racine.children ?? []) noeuds(enfant, predicat, trouves);
+  return trouves;
+}
+
+test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression', async () => {
+  await page.evaluate(() =>
+    chargerDans({
+      nom: '',
+      messages: [
+        { ...messageVide(), contenu: { type: 'texte', texte: 'Bonjour', police: 'standard' } },
+        { ...messageVide(), contenu: { type: 'image', lignes: Array.from({ length: 11 }, () => '#.'.repeat(48)) } },
+      ],
+    }),
+  );
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await page.waitForFunction(() => el('memoire-texte').textContent !== '0 %');
+  let arbre = await page.accessibility.snapshot();
+
+  const symboles = noeuds(arbre, (n) => n.role === 'button' && /^[\p{Ll}]/u.test(n.name)).map((n) => n.name);
+  assert.deepEqual(symboles, [
+    'cœur',
+    'étoile',
+    'visage souriant',
+    'note de musique',
+    'notes de musique',
+    'euro',
+    'flèche vers la gauche',
+    'flèche vers la droite',
+    'flèche vers le haut',
+    'flèche vers le bas',
+    'coche',
+    'guillemet ouvrant',
+    'guillemet fermant',
+    'degré',
+    'points de suspension',
+  ]);
+  // Every button has a name.
+  assert.deepEqual(noeuds(arbre, (n) => n.role === 'button' && !n.name), []);
+
+  const images = noeuds(arbre, (n) => n.role === 'img').map((n) => [n.name, n.description ?? '']);
+  assert.deepEqual(images, [
+    ['Bonjour', ''],
+    ['dessin de 96 colonnes', ''],
+    ...Array.from({ length: 6 }, () => ['message vide', '']),
+    ['Aperçu du badge', 'Bonjour'],
+  ]);
+  // Each message of the list: its number, then what its thumbnail shows and its summary.
+  const messages = noeuds(arbre, (n) => n.role === 'listitem').map((n) => [n.name, n.description]);
+  assert.deepEqual(messages.slice(0, 3), [
+    ['Message 1', 'Bonjour ← vitesse 4'],
+    ['Message 2', 'dessin de 96 colonnes ← vitesse 4'],
+    ['Message 3', 'message vide vide'],
+  ]);
+  await page.click('.message-item[data-k="1"] .numero');
+  arbre = await page.accessibility.snapshot();
+  assert.deepEqual(
+    noeuds(arbre, (n) => n.name === 'Aperçu du badge').map((n) => n.description),
+    ['dessin de 96 colonnes'],
+  );
+
+  // The gauge and the bar are not controls: only the whole tree holds them.
+  arbre = await page.accessibility.snapshot({ interestingOnly: false });
+  const [jauge] = noeuds(arbre, (n) => n.name === 'Mémoire du badge' && n.role !== 'StaticText');
+  const texteJauge = await page.$eval('#memoire-texte', (e) => e.textContent);
+  const pct = Number(texteJauge.match(/^(\d+) %/)[1]);
+  assert.deepEqual([jauge.role, jauge.value, jauge.valuetext], ['meter', pct, texteJauge]);
+
+  // The progress bar of a send, its value at the end of the send.
+  await retenirEnvoi();
+  await page.click('#btn-envoyer');
+  await page.waitForFunction(() => window.__envoiTermine);
+  arbre = await page.accessibility.snapshot({ interestingOnly: false });
+  const [barre] = noeuds(arbre, (n) => n.role === 'progressbar');
+  assert.deepEqual([barre.name, barre.value], ["Progression de l'envoi", 100]);
+  await page.evaluate(() => window.__libererEnvoi());
+  await modaleOuverte('Programmation terminée');
+  await cliquerDansLaModale(page, 'Parfait');
+});
+
+test('l’indicateur du badge est lu poliment quand il change', async () => {
+  const session = await page.target().createCDPSession();
+  try {
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const parents = new Map();
+    for (const n of nodes) for (const enfant of n.childIds ?? []) parents.set(enfant, n);
+    const texte = nodes.find((n) => n.role?.value === 'StaticText' && n.name?.value === 'Badge connecté');
+    assert.ok(texte, 'texte de l’indicateur');
+    // The live setting of the nearest live region around the text.
+    let live = null;
+    for (let n = parents.get(texte.nodeId); n && live === null; n = parents.get(n.nodeId)) {
+      live = (n.properties ?? []).find((p) => p.name === 'live')?.value.value ?? null;
+    }
+    assert.equal(live, 'polite');
+  } finally {
+    await session.detach();
+  }
+});
+
+test('mouvement réduit : plus de transitions dans la page, l’aperçu joue toujours', async (t) => {
+  const durees = () =>
+    page.evaluate(() =>
+      ['#jauge-memoire', '#progression-barre', '.glissiere'].map(
+        (s) => getComputedStyle(document.querySelector(s)).transitionDuration,
+      ),
+    );
+  assert.deepEqual(await durees(), ['0.2s', '0.08s', '0.15s']);
+  await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+  t.after(() => page.emulateMediaFeatures(null));
+  assert.deepEqual(await durees(), ['0s', '0s', '0s']);
+  await page.evaluate(() => {
+    chargerDans({ nom: '', messages: [{ ...messageVide(), contenu: { type: 'texte', texte: 'Bonjour', police: 'standard' } }] });
+  });
+  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await page.evaluate(() => (window.__imageApercu = el('apercu').toDataURL()));
+  await page.waitForFunction(() => el('apercu').toDataURL() !== window.__imageApercu);
+});
