@@ -42,6 +42,24 @@ const EFFETS = [
 const EFFETS_DEFILANTS = ['gauche', 'droite'];
 
 const SYMBOLES = ['♥', '★', '☺', '♪', '♫', '€', '←', '→', '↑', '↓', '✓', '«', '»', '°', '…'];
+// What a screen reader says for each symbol button.
+const NOMS_SYMBOLES = {
+  '♥': 'cœur',
+  '★': 'étoile',
+  '☺': 'visage souriant',
+  '♪': 'note de musique',
+  '♫': 'notes de musique',
+  '€': 'euro',
+  '←': 'flèche vers la gauche',
+  '→': 'flèche vers la droite',
+  '↑': 'flèche vers le haut',
+  '↓': 'flèche vers le bas',
+  '✓': 'coche',
+  '«': 'guillemet ouvrant',
+  '»': 'guillemet fermant',
+  '°': 'degré',
+  '…': 'points de suspension',
+};
 
 const POLICES = [
   { id: 'standard', libelle: 'Standard', aide: 'Majuscules et minuscules, environ 7 caractères visibles' },
@@ -89,8 +107,9 @@ const etat = {
     boucle: false,
     boucleListe: [],
   },
-  // The drawing grid of the picture editor.
-  grille: { cellule: 16, outil: 'crayon', appuye: false, valeur: true },
+  // The drawing grid of the picture editor, with its keyboard cursor (column, row) and
+  // whether the keyboard drives it (the cursor is drawn only then).
+  grille: { cellule: 16, outil: 'crayon', appuye: false, valeur: true, curseur: { x: 0, y: 0 }, clavier: false },
   // Memory gauge: the pending query, and whether the last answer was over the limit.
   minuterieCapacite: null,
   capaciteDepassee: false,
@@ -364,6 +383,64 @@ function seuillerPixels(donnees, w) {
   });
 }
 
+// ----- Keyboard and text alternatives
+
+// The choice that a key gives in a row of n choices, from choice i: the arrows move by
+// one and wrap at both ends, Home and End go to the ends; null for any other key.
+function indexParTouche(i, n, touche) {
+  switch (touche) {
+    case 'ArrowLeft':
+    case 'ArrowUp':
+      return (i - 1 + n) % n;
+    case 'ArrowRight':
+    case 'ArrowDown':
+      return (i + 1) % n;
+    case 'Home':
+      return 0;
+    case 'End':
+      return n - 1;
+    default:
+      return null;
+  }
+}
+
+// The drawing cursor after a key, inside a picture of w columns and L rows: the arrows
+// move by one cell and stop at the edges, Home and End go to the ends of the row; null for
+// any other key.
+function curseurParTouche(curseur, w, touche) {
+  const { x, y } = curseur;
+  switch (touche) {
+    case 'ArrowLeft':
+      return { x: Math.max(0, x - 1), y };
+    case 'ArrowRight':
+      return { x: Math.min(w - 1, x + 1), y };
+    case 'ArrowUp':
+      return { x, y: Math.max(0, y - 1) };
+    case 'ArrowDown':
+      return { x, y: Math.min(L - 1, y + 1) };
+    case 'Home':
+      return { x: 0, y };
+    case 'End':
+      return { x: w - 1, y };
+    default:
+      return null;
+  }
+}
+
+// "colonne 3, ligne 5, allumée": the cell under the drawing cursor, counted from 1.
+function annonceCellule(curseur, allumee) {
+  return `colonne ${curseur.x + 1}, ligne ${curseur.y + 1}, ${allumee ? 'allumée' : 'éteinte'}`;
+}
+
+// What a message's previews show, in words: its text, or the drawing and its width.
+function descriptionContenu(contenu) {
+  if (contenu.type === 'image') {
+    const w = largeurImage(contenu.lignes);
+    return `dessin de ${w} colonne${w > 1 ? 's' : ''}`;
+  }
+  return contenu.texte === '' ? 'message vide' : contenu.texte;
+}
+
 // ----- Reading the state
 
 function messageCourant() {
@@ -529,27 +606,67 @@ function statut(texte, type) {
   ligne.className = type === 'ok' || type === 'erreur' ? type : '';
 }
 
+// The controls of a container that Tab reaches, in order.
+function focalisables(conteneur) {
+  const selecteur = 'button, input, select, textarea, [tabindex]:not([tabindex="-1"])';
+  return [...conteneur.querySelectorAll(selecteur)].filter(
+    (e) => !e.disabled && e.tabIndex >= 0 && e.getClientRects().length > 0,
+  );
+}
+
+// Gives the focus back to what had it before a box opened, if it can still take it.
+function rendreFocus(element) {
+  if (!element || element === document.body || !element.isConnected) return;
+  if (element.disabled || element.getClientRects().length === 0) return;
+  element.focus();
+}
+
 function ouvrirModale(titre, html, boutons) {
   return new Promise((resoudre) => {
     const fond = el('modale');
+    const boite = fond.querySelector('.boite');
+    // An entry of the menu, closed by now, gives the focus back to the menu's button.
+    const ouvreur = el('menu-plus').contains(document.activeElement) ? el('btn-plus') : document.activeElement;
     el('modale-titre').textContent = titre;
     el('modale-corps').innerHTML = html;
     const actions = el('modale-actions');
     actions.textContent = '';
     const champ = el('modale-corps').querySelector('input[type="text"], input:not([type]), textarea');
+    // Escape answers as the button that gives up (value false), or as the only button of a
+    // box that just informs; it never ends a send.
+    const renoncer = boutons.find((b) => b.valeur === false) ?? (boutons.length === 1 ? boutons[0] : null);
+    let boutonRenoncer = null;
+    const clavier = (e) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        if (boutonRenoncer && !etat.envoiEnCours) boutonRenoncer.click();
+      } else if (e.key === 'Tab') {
+        // The focus stays in the box: past its last control it goes back to the first.
+        const liste = focalisables(boite);
+        if (liste.length === 0) return;
+        const i = liste.indexOf(document.activeElement);
+        const suivant = e.shiftKey ? (i <= 0 ? liste.length - 1 : i - 1) : i < 0 || i === liste.length - 1 ? 0 : i + 1;
+        e.preventDefault();
+        liste[suivant].focus();
+      }
+    };
     for (const b of boutons) {
       const bouton = document.createElement('button');
       bouton.type = 'button';
       bouton.textContent = b.libelle;
       if (b.principal) bouton.classList.add('principal');
+      if (b === renoncer) boutonRenoncer = bouton;
       bouton.addEventListener('click', () => {
         const choix = !('valeur' in b) ? true : b.valeur === 'champ' ? (champ ? champ.value : '') : b.valeur;
+        document.removeEventListener('keydown', clavier, true);
         fond.hidden = true;
         actions.textContent = '';
+        rendreFocus(ouvreur);
         resoudre(choix);
       });
       actions.appendChild(bouton);
     }
+    document.addEventListener('keydown', clavier, true);
     fond.hidden = false;
     const dernier = actions.lastElementChild;
     if (champ) {
@@ -617,6 +734,9 @@ function afficherCapacite(total, max) {
     const reste = Math.floor(((max - total) * 8) / 6);
     el('memoire-texte').textContent = `${pct} % · encore ≈ ${reste} caractère${reste > 1 ? 's' : ''}`;
   }
+  const compteur = el('jauge');
+  compteur.setAttribute('aria-valuenow', String(Math.min(100, pct)));
+  compteur.setAttribute('aria-valuetext', depasse ? `${pct} %, trop long !` : el('memoire-texte').textContent);
   if (depasse) statut(TEXTE_TROP_LONG, 'erreur');
   else if (etat.capaciteDepassee) statut(TEXTE_TIENT, 'ok');
   etat.capaciteDepassee = depasse;
@@ -646,7 +766,8 @@ async function surveillerBadge() {
 function montrerEtatBadge(r) {
   const etatBadge = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
   el('etat-badge').dataset.etat = etatBadge;
-  el('etat-texte').textContent = LIBELLES_ETAT[etatBadge];
+  // The indicator is read out when its words change: they are written only then.
+  if (el('etat-texte').textContent !== LIBELLES_ETAT[etatBadge]) el('etat-texte').textContent = LIBELLES_ETAT[etatBadge];
   if (etat.dernierEtat !== null && etat.dernierEtat !== etatBadge) {
     if (etatBadge === 'connecte') statut('Badge détecté.', 'ok');
     else if (etatBadge === 'absent') statut('Aucun badge détecté. Branchez votre badge LED sur un port USB.');
@@ -656,9 +777,15 @@ function montrerEtatBadge(r) {
 
 // ----- Sending
 
+// The progress bar's fill and the value it gives to screen readers, in percent.
+function montrerProgression(pct) {
+  el('progression-barre').style.width = `${pct}%`;
+  el('progression').setAttribute('aria-valuenow', String(pct));
+}
+
 function majProgression(charge) {
   if (!charge || !(charge.total > 0)) return;
-  el('progression-barre').style.width = `${pourcentage(charge.envoyes, charge.total)}%`;
+  montrerProgression(pourcentage(charge.envoyes, charge.total));
 }
 
 async function envoyerAuBadge() {
@@ -666,21 +793,25 @@ async function envoyerAuBadge() {
   etat.envoiEnCours = true;
   etat.numeroEnvoi += 1;
   const bouton = el('btn-envoyer');
+  const avaitLeFocus = document.activeElement === bouton;
   bouton.disabled = true;
   // The bar of an earlier send must not be hidden in the middle of this one.
   clearTimeout(etat.minuterieProgression);
   etat.minuterieProgression = null;
   const simulation = etat.debug;
-  el('progression-barre').style.width = '0%';
+  montrerProgression(0);
   el('progression').hidden = simulation;
   statut(simulation ? 'Simulation (mode debug)…' : 'Programmation en cours… Ne débranchez pas le badge.');
   try {
     const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });
     if (simulation) {
       statut("Simulation terminée : rien n'a été envoyé au badge.", 'ok');
-      modale('Rapports HID (mode debug)', `<pre>${echapper(reponse)}</pre>`, [{ libelle: 'Fermer', principal: true }]);
+      // The report scrolls within the box: it takes the focus so that the keyboard scrolls it.
+      modale('Rapports HID (mode debug)', `<pre tabindex="0">${echapper(reponse)}</pre>`, [
+        { libelle: 'Fermer', principal: true },
+      ]);
     } else {
-      el('progression-barre').style.width = '100%';
+      montrerProgression(100);
       statut('Programmation terminée. Vous pouvez débrancher votre badge.', 'ok');
       modale(
         'Programmation terminée',
@@ -701,6 +832,10 @@ async function envoyerAuBadge() {
   } finally {
     etat.envoiEnCours = false;
     bouton.disabled = false;
+    // A disabled button may lose the focus: the keyboard finds it where it was.
+    if (avaitLeFocus && document.activeElement !== bouton && !el('modale').contains(document.activeElement)) {
+      bouton.focus();
+    }
     etat.minuterieProgression = setTimeout(() => {
       etat.minuterieProgression = null;
       el('progression').hidden = true;
@@ -924,14 +1059,41 @@ function brancherProgrammesEtEnvoi() {
   el('btn-supprimer').addEventListener('click', supprimerProgramme);
   el('btn-nouveau').addEventListener('click', nouveauProgrammeDemande);
   const menu = el('menu-plus');
-  el('btn-plus').addEventListener('click', (e) => {
+  const plus = el('btn-plus');
+  // Closes the menu; the focus, if it was on one of its entries, goes back to its button.
+  const fermerMenu = () => {
+    if (menu.contains(document.activeElement)) plus.focus();
+    menu.hidden = true;
+    plus.setAttribute('aria-expanded', 'false');
+  };
+  plus.addEventListener('click', (e) => {
     e.stopPropagation();
     menu.hidden = !menu.hidden;
-    el('btn-plus').setAttribute('aria-expanded', String(!menu.hidden));
+    plus.setAttribute('aria-expanded', String(!menu.hidden));
   });
-  document.addEventListener('click', () => {
-    menu.hidden = true;
-    el('btn-plus').setAttribute('aria-expanded', 'false');
+  document.addEventListener('click', fermerMenu);
+  // From the keyboard: the arrows go through its entries, Escape closes it, and leaving it
+  // with Tab closes it too.
+  plus.parentElement.addEventListener('keydown', (e) => {
+    if (menu.hidden) return;
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      plus.focus();
+      fermerMenu();
+      return;
+    }
+    const entrees = [...menu.querySelectorAll('button')];
+    const i = entrees.indexOf(document.activeElement);
+    const n = entrees.length;
+    // From the menu's button, down goes to the first entry and up to the last.
+    const j = i >= 0 ? indexParTouche(i, n, e.key) : ({ ArrowDown: 0, Home: 0, ArrowUp: n - 1, End: n - 1 }[e.key] ?? null);
+    if (j !== null) {
+      e.preventDefault();
+      entrees[j].focus();
+    }
+  });
+  plus.parentElement.addEventListener('focusout', (e) => {
+    if (!menu.hidden && e.relatedTarget && !plus.parentElement.contains(e.relatedTarget)) fermerMenu();
   });
   el('btn-ouvrir').addEventListener('click', ouvrirFichier);
   el('btn-exporter').addEventListener('click', enregistrerFichier);
@@ -1016,6 +1178,11 @@ function modifie(k = etat.courant, rerendre = true) {
 // ---------------------------------------------------------------------------------------
 // Message list
 
+// The words behind the preview: what the current message shows.
+function decrireApercu() {
+  el('apercu-contenu').textContent = descriptionContenu(messageCourant().contenu);
+}
+
 function itemMessage(k) {
   return el('liste-messages').querySelector(`.message-item[data-k="${k}"]`);
 }
@@ -1029,6 +1196,8 @@ function dessinerMini(k) {
     dessinerMatrice(mini.getContext('2d'), lignesVersFonction(etat.rendus[k], 0), 4, 1.6);
     etat.miniatures[k] = etat.rendus[k];
   }
+  item.querySelector('canvas.mini').setAttribute('aria-label', descriptionContenu(m.contenu));
+  if (k === etat.courant) decrireApercu();
   item.classList.toggle('inactif', m.actif === false);
   item.querySelector('.envoyer input').checked = m.actif === true;
   const info = item.querySelector('.info');
@@ -1047,11 +1216,15 @@ function construireListe() {
     const item = document.createElement('li');
     item.className = 'message-item';
     item.dataset.k = String(k);
-    item.tabIndex = 0;
+    // Read out as "Message 3", then what its thumbnail shows and its summary.
+    item.setAttribute('aria-label', `Message ${k + 1}`);
+    item.setAttribute('aria-describedby', `mini-${k} info-${k}`);
+    // One stop for the whole list, on the chosen message; the arrows go through the others.
+    item.tabIndex = k === etat.courant ? 0 : -1;
     item.innerHTML =
       `<span class="numero">${k + 1}</span>` +
-      '<canvas class="mini" width="176" height="44"></canvas>' +
-      '<div class="resume"><span class="info"></span>' +
+      `<canvas class="mini" id="mini-${k}" width="176" height="44" role="img"></canvas>` +
+      `<div class="resume"><span class="info" id="info-${k}"></span>` +
       '<label class="envoyer" title="Envoyer ce message au badge">' +
       '<input type="checkbox" checked> Envoyer</label></div>';
     item.addEventListener('click', (e) => {
@@ -1059,9 +1232,17 @@ function construireListe() {
       selectionner(k);
     });
     item.addEventListener('keydown', (e) => {
-      if (e.target === item && (e.key === 'Enter' || e.key === ' ')) {
+      if (e.target !== item) return;
+      if (e.key === 'Enter' || e.key === ' ') {
         e.preventDefault();
         selectionner(k);
+        return;
+      }
+      const j = indexParTouche(k, N, e.key);
+      if (j !== null) {
+        e.preventDefault();
+        selectionner(j);
+        itemMessage(j).focus();
       }
     });
     item.querySelector('.envoyer input').addEventListener('change', (e) => {
@@ -1077,19 +1258,47 @@ function construireListe() {
 // ---------------------------------------------------------------------------------------
 // Editor
 
+// Marks the chosen button of a group. A tab or a radio button says so to screen readers
+// and is the group's one Tab stop; the arrows reach the others (brancherFleches).
 function marquerActif(conteneur, selecteur, attribut, valeur) {
   for (const bouton of conteneur.querySelectorAll(selecteur)) {
     const actif = bouton.dataset[attribut] === valeur;
     bouton.classList.toggle('actif', actif);
-    bouton.setAttribute(bouton.getAttribute('role') === 'tab' ? 'aria-selected' : 'aria-pressed', String(actif));
+    const role = bouton.getAttribute('role');
+    if (role === 'tab' || role === 'radio') {
+      bouton.setAttribute(role === 'tab' ? 'aria-selected' : 'aria-checked', String(actif));
+      bouton.tabIndex = actif ? 0 : -1;
+    } else {
+      bouton.setAttribute('aria-pressed', String(actif));
+    }
   }
+}
+
+// The arrow keys, Home and End in a group of buttons choose the next one, as in a group
+// of radio buttons: it takes the focus and is pressed.
+function brancherFleches(conteneur, selecteur) {
+  conteneur.addEventListener('keydown', (e) => {
+    const boutons = [...conteneur.querySelectorAll(selecteur)];
+    const i = boutons.indexOf(e.target);
+    if (i < 0) return;
+    const j = indexParTouche(i, boutons.length, e.key);
+    if (j === null) return;
+    e.preventDefault();
+    boutons[j].focus();
+    boutons[j].click();
+  });
 }
 
 function selectionner(k) {
   etat.courant = k;
   for (const item of el('liste-messages').querySelectorAll('.message-item')) {
-    item.classList.toggle('selection', Number(item.dataset.k) === k);
+    const choisi = Number(item.dataset.k) === k;
+    item.classList.toggle('selection', choisi);
+    item.tabIndex = choisi ? 0 : -1;
+    if (choisi) item.setAttribute('aria-current', 'true');
+    else item.removeAttribute('aria-current');
   }
+  decrireApercu();
   remplirEditeur();
   majInfoTexte();
   if (etat.rendus[k]) {
@@ -1220,6 +1429,7 @@ const COULEUR_GRILLE_ALLUMEE = '#ff8a2a';
 const COULEUR_GRILLE_ETEINTE = '#2f2926';
 const COULEUR_COLONNES_CACHEES = 'rgba(255, 255, 255, 0.10)';
 const COULEUR_SEPARATEUR = 'rgba(255, 255, 255, 0.35)';
+const COULEUR_CURSEUR = '#ffffff';
 const TEXTE_SANS_TEXTE = "Écrivez d'abord un texte dans l'onglet « Texte ».";
 const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
 
@@ -1283,6 +1493,14 @@ function dessinerGrille() {
       ctx.fillRect(s * c - 1, 0, 2, canvas.height);
     }
   }
+  // The keyboard cursor, while the keyboard drives the grid: a white square around its cell.
+  const curseur = etat.grille.curseur;
+  curseur.x = Math.max(0, Math.min(curseur.x, w - 1));
+  if (document.activeElement === canvas && (etat.grille.clavier || canvas.matches(':focus-visible'))) {
+    ctx.strokeStyle = COULEUR_CURSEUR;
+    ctx.lineWidth = 2;
+    ctx.strokeRect(curseur.x * c + 1, curseur.y * c + 1, c - 2, c - 2);
+  }
 }
 
 // The width list and the grid of the current picture.
@@ -1311,19 +1529,75 @@ function peindre(e) {
   const y = Math.floor((((e.clientY - boite.top) / boite.height) * canvas.height) / c);
   const w = largeurImage(image.lignes);
   if (x < 0 || y < 0 || x >= w || y >= L) return;
-  const allume = [...String(image.lignes[y] ?? '')][x] === '#';
-  if (allume === etat.grille.valeur) return;
+  etat.grille.curseur = { x, y };
+  mettreCellule(image, x, y, etat.grille.valeur);
+}
+
+function celluleAllumee(image, x, y) {
+  return [...String(image.lignes[y] ?? '')][x] === '#';
+}
+
+// Gives cell (x, y) of the picture the value asked; redraws and applies the change rule
+// only when it changes.
+function mettreCellule(image, x, y, allumee) {
+  if (celluleAllumee(image, x, y) === allumee) return;
+  const w = largeurImage(image.lignes);
   const lignes = fixerLargeur(image.lignes, w);
   const ligne = [...lignes[y]];
-  ligne[x] = etat.grille.valeur ? '#' : '.';
+  ligne[x] = allumee ? '#' : '.';
   lignes[y] = ligne.join('');
   image.lignes = lignes;
   dessinerGrille();
   modifie();
 }
 
+// Says the cursor's cell to screen readers.
+function annoncerCurseur() {
+  const image = imageCourante();
+  if (!image) return;
+  const curseur = etat.grille.curseur;
+  el('grille-annonce').textContent = annonceCellule(curseur, celluleAllumee(image, curseur.x, curseur.y));
+}
+
+// Scrolls the grid's frame so that the cursor's cell is in sight.
+function montrerCurseur() {
+  const canvas = el('grille');
+  const cadre = canvas.parentElement;
+  const boite = canvas.getBoundingClientRect();
+  const vue = cadre.getBoundingClientRect();
+  const largeur = (boite.width * etat.grille.cellule) / canvas.width;
+  const gauche = boite.left + etat.grille.curseur.x * largeur;
+  if (gauche < vue.left) cadre.scrollLeft -= vue.left - gauche + largeur;
+  else if (gauche + largeur > vue.right) cadre.scrollLeft += gauche + largeur - vue.right + largeur;
+}
+
+// The grid from the keyboard: the arrows, Home and End move the cursor, Space (or Enter)
+// turns its cell on or off.
+function surToucheGrille(e) {
+  const image = imageCourante();
+  if (!image || e.ctrlKey || e.metaKey || e.altKey) return;
+  const curseur = etat.grille.curseur;
+  if (e.key === ' ' || e.key === 'Enter') {
+    e.preventDefault();
+    etat.grille.clavier = true;
+    mettreCellule(image, curseur.x, curseur.y, !celluleAllumee(image, curseur.x, curseur.y));
+    dessinerGrille();
+    annoncerCurseur();
+    return;
+  }
+  const suivant = curseurParTouche(curseur, largeurImage(image.lignes), e.key);
+  if (!suivant) return;
+  e.preventDefault();
+  etat.grille.clavier = true;
+  etat.grille.curseur = suivant;
+  dessinerGrille();
+  montrerCurseur();
+  annoncerCurseur();
+}
+
 function surAppuiGrille(e) {
   if (!imageCourante()) return;
+  etat.grille.clavier = false;
   etat.grille.appuye = true;
   etat.grille.valeur = etat.grille.outil === 'crayon' && e.button !== 2;
   el('grille').setPointerCapture(e.pointerId);
@@ -1444,6 +1718,7 @@ function construirePanneauImage() {
   for (const bouton of el('outils').querySelectorAll('.outil')) {
     bouton.addEventListener('click', () => choisirOutil(bouton.dataset.outil));
   }
+  brancherFleches(el('outils'), '.outil');
   choisirOutil(etat.grille.outil);
   el('btn-importer-image').addEventListener('click', () => el('fichier-image').click());
   el('fichier-image').addEventListener('change', surFichierImage);
@@ -1457,6 +1732,15 @@ function construirePanneauImage() {
   canvas.addEventListener('pointercancel', surRelacheGrille);
   canvas.addEventListener('lostpointercapture', surRelacheGrille);
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  canvas.addEventListener('keydown', surToucheGrille);
+  canvas.addEventListener('focus', () => {
+    dessinerGrille();
+    if (canvas.matches(':focus-visible')) annoncerCurseur();
+  });
+  canvas.addEventListener('blur', () => {
+    etat.grille.clavier = false;
+    dessinerGrille();
+  });
 }
 
 // ===== fin du dessin et de l'import d'images =====
@@ -1471,12 +1755,14 @@ function construireEditeur() {
     b.type = 'button';
     b.className = 'police';
     b.dataset.police = p.id;
+    b.setAttribute('role', 'radio');
     b.title = p.aide;
     b.textContent = p.libelle;
     b.addEventListener('click', () => choisirPolice(p.id));
     polices.appendChild(b);
   }
   marquerActif(polices, '.police', 'police', 'standard');
+  brancherFleches(polices, '.police');
 
   const symboles = el('symboles');
   for (const s of SYMBOLES) {
@@ -1484,6 +1770,7 @@ function construireEditeur() {
     b.type = 'button';
     b.className = 'symbole';
     b.textContent = s;
+    b.setAttribute('aria-label', NOMS_SYMBOLES[s]);
     // Keep the field's selection: the click must not move the focus before the insert.
     b.addEventListener('mousedown', (e) => e.preventDefault());
     b.addEventListener('click', () => insererSymbole(s));
@@ -1496,15 +1783,20 @@ function construireEditeur() {
     b.type = 'button';
     b.className = 'effet';
     b.dataset.effet = e.id;
-    b.innerHTML = `<span class="icone">${echapper(e.icone)}</span><span>${echapper(e.libelle)}</span>`;
+    b.setAttribute('role', 'radio');
+    b.innerHTML =
+      `<span class="icone" aria-hidden="true">${echapper(e.icone)}</span><span>${echapper(e.libelle)}</span>`;
     b.addEventListener('click', () => choisirEffet(e.id));
     effets.appendChild(b);
   }
   marquerActif(effets, '.effet', 'effet', 'gauche');
+  brancherFleches(effets, '.effet');
 
   for (const onglet of document.querySelectorAll('.onglet')) {
     onglet.addEventListener('click', () => changerMode(onglet.dataset.mode));
   }
+  brancherFleches(document.querySelector('.onglets'), '.onglet');
+  marquerActif(document, '.onglet', 'mode', 'texte');
   el('saisie').addEventListener('input', surSaisie);
   el('vitesse').addEventListener('input', changerVitesse);
   for (const nom of ['clignotement', 'bordure', 'actif']) {

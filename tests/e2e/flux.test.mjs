@@ -331,7 +331,7 @@ test('indicateur : débranché, doublé, rebranché ; une demande ratée ne chan
   assert.equal(await texte('#etat-texte'), 'Plusieurs badges branchés');
   assert.equal(
     await page.$eval('#etat-badge', (e) => getComputedStyle(e).color),
-    'rgb(178, 106, 0)',
+    'rgb(161, 96, 0)',
     'ambre',
   );
   assert.deepEqual(await statutAffiche(), { texte: 'repère', classe: '' });
@@ -458,7 +458,7 @@ test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel env
   assert.deepEqual(boite.boutons, [{ libelle: 'Compris', principal: true }]);
   assert.deepEqual(await statutAffiche(), { texte: TEXTE_AUCUN_BADGE, classe: 'erreur' });
   assert.equal(await page.$eval('#progression', (e) => e.hidden), true);
-  assert.equal(await page.$eval('#statut-texte', (e) => getComputedStyle(e).color), 'rgb(214, 69, 69)');
+  assert.equal(await page.$eval('#statut-texte', (e) => getComputedStyle(e).color), 'rgb(204, 45, 45)');
   // The box's button has the focus: Enter closes it and does not press the send button again.
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('modale').hidden);
@@ -564,8 +564,7 @@ test('enregistrer : nom sans ses blancs, liste remplie, nom rendu choisi ; Entr�
       await page.$eval('#modale-corps input', (e) => [e.maxLength, e.placeholder, document.activeElement === e]),
       [60, 'Exemple : Salon 2026', true],
     );
-    // Neither Escape nor a click on the veil closes the box.
-    await page.keyboard.press('Escape');
+    // A click on the veil does not close the box.
     await page.mouse.click(5, 5);
     assert.equal(await modaleVisible(), true);
     await page.click('#modale-corps input', { clickCount: 3 });
@@ -583,17 +582,24 @@ test('enregistrer : nom sans ses blancs, liste remplie, nom rendu choisi ; Entr�
     ['', 'Fête_', 'Salon 2026'],
   );
 
-  // The field is filled with the programme's name; cancelled or blank: nothing is saved.
+  // The field is filled with the programme's name; cancelled (button or Escape) or blank:
+  // nothing is saved.
   const avant = (await appels('enregistrer_programme')).length;
   for (const [bouton, tape] of [
     ['Annuler', 'Autre'],
+    ['Échap', 'Autre'],
     ['Enregistrer', '   '],
   ]) {
     await page.click('#btn-enregistrer');
     await attendreModale('Enregistrer le programme');
     assert.equal(await page.$eval('#modale-corps input', (e) => e.value), 'Fête!');
     await page.keyboard.type(tape);
-    await repondre(bouton);
+    if (bouton === 'Échap') {
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.getElementById('modale').hidden);
+    } else {
+      await repondre(bouton);
+    }
   }
   assert.equal((await appels('enregistrer_programme')).length, avant);
 });
@@ -819,7 +825,7 @@ test('mode d’emploi et À propos', async () => {
       bs.map((b) => [b.textContent, getComputedStyle(b).fontWeight >= 700, getComputedStyle(b).color]),
     ),
     [
-      ['vert', true, 'rgb(31, 157, 85)'],
+      ['vert', true, 'rgb(25, 125, 68)'],
       ['8 messages', true, 'rgb(28, 32, 48)'],
       ['effet', true, 'rgb(28, 32, 48)'],
       ['vitesse', true, 'rgb(28, 32, 48)'],
@@ -862,9 +868,12 @@ test('mode d’emploi et À propos', async () => {
     ['Lumivane LED Badge', 'lumivane.example'],
   );
   assert.deepEqual(apropos.boutons, [{ libelle: 'Fermer', principal: true }]);
-  // No key closes an informing box; its button has the focus, so Enter closes it.
+  // An informing box closes with Escape; its button has the focus, so Enter closes it too.
   await page.keyboard.press('Escape');
-  assert.equal(await modaleVisible(), true);
+  await page.waitForFunction(() => document.getElementById('modale').hidden);
+  await page.click('#btn-plus');
+  await page.click('#btn-apropos');
+  await attendreModale('À propos');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('modale').hidden);
 });

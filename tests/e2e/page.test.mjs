@@ -235,7 +235,7 @@ test('un mot trop large en « fixe » : l’alerte, avec le mot échappé', asyn
       'en deux. Choisissez la police « Petite » (8 caractères par écran) ou l\'effet « Vers la gauche ».',
     alertes: 1,
     gras: 0,
-    couleur: 'rgb(178, 106, 0)',
+    couleur: 'rgb(161, 96, 0)',
   });
   // Back to scrolling: no cut word, the plain line again.
   await page.click('.effet[data-effet="gauche"]');

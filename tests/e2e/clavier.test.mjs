@@ -1,0 +1,414 @@
+// The application with the keyboard alone, through real key events: the Tab order and its
+// focus ring, the main tasks from a message to a send, the boxes (focus kept inside, given
+// back, Escape), the arrow keys in the groups of choices, the message list and the drawing
+// grid. What is checked is what a person perceives: the focused control as the
+// accessibility tree names it, its ring, the announcements, the drawn cursor.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+
+import { demarrer } from './harnais.mjs';
+import { repartir } from './outils-page.mjs';
+
+const BADGE = 'appareil 0483 5750 /dev/hidraw3';
+// The ring's colour: the accent's deeper shade of the palette (#e3650a).
+const ANNEAU = 'rgb(227, 101, 10)';
+
+let appli;
+let page;
+
+before(async () => {
+  appli = await demarrer({ nom: 'clavier', scenario: `${BADGE}\n` });
+  page = appli.page;
+  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
+});
+after(async () => {
+  await appli?.arreter();
+});
+beforeEach(async () => {
+  // A box left open by a failed test is closed first.
+  await page.evaluate(() => {
+    for (let i = 0; i < 5 && !el('modale').hidden; i++) document.querySelector('#modale-actions button')?.click();
+  });
+  await repartir(page);
+  await depuisLeHaut();
+});
+
+// A text in the current message, so that there is something to send.
+const ecrire = (texte) =>
+  page.evaluate((t) => {
+    el('saisie').value = t;
+    surSaisie();
+  }, texte);
+
+// A click on the brand, which takes no focus: the next Tab goes to the page's first control.
+async function depuisLeHaut() {
+  await page.click('.marque-texte h1');
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+function chercher(noeud, predicat) {
+  if (!noeud) return null;
+  if (predicat(noeud)) return noeud;
+  for (const enfant of noeud.children ?? []) {
+    const trouve = chercher(enfant, predicat);
+    if (trouve) return trouve;
+  }
+  return null;
+}
+
+// The accessibility tree as screen readers get it.
+const arbre = () => page.accessibility.snapshot();
+
+// The focused control as a screen reader names it ({ role, name, checked, … }), and the
+// ring a person sees around it: its own outline, or for a switch, the outline of the drawn
+// switch beside its hidden box.
+async function focus() {
+  const noeud = chercher(await arbre(), (n) => n.focused);
+  const anneau = await page.evaluate(() => {
+    const e = document.activeElement;
+    if (!e || e === document.body) return null;
+    const dessine = e.closest('.interrupteur') ? e.closest('.interrupteur').querySelector('.glissiere') : e;
+    const s = getComputedStyle(dessine);
+    return { style: s.outlineStyle, largeur: parseFloat(s.outlineWidth), couleur: s.outlineColor };
+  });
+  return { ...noeud, anneau };
+}
+
+function anneauVisible(f) {
+  return !!f.anneau && f.anneau.style !== 'none' && f.anneau.largeur >= 2 && f.anneau.couleur === ANNEAU;
+}
+
+const decrire = (f) => `${f.role} « ${f.name} »`;
+
+// Presses a key and checks that the focus is then visible.
+async function appuyer(touche, message) {
+  await page.keyboard.press(touche);
+  const f = await focus();
+  assert.ok(anneauVisible(f), `${message ?? touche} : focus sans anneau visible sur ${decrire(f)} (${JSON.stringify(f.anneau)})`);
+  return f;
+}
+
+// Presses Tab (Shift+Tab backwards) until the focused control is `role` « nom », checking
+// the ring at every stop on the way. Gives the stops passed.
+async function tabulerVers(role, nom, { arriere = false, max = 80 } = {}) {
+  const passes = [];
+  for (let i = 0; i < max; i++) {
+    if (arriere) await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    if (arriere) await page.keyboard.up('Shift');
+    const f = await focus();
+    assert.ok(anneauVisible(f), `focus sans anneau visible sur ${decrire(f)} (${JSON.stringify(f.anneau)})`);
+    passes.push(f);
+    if (f.role === role && f.name === nom) return passes;
+  }
+  assert.fail(`${role} « ${nom} » non atteint en ${max} tabulations : ${passes.map(decrire).join(', ')}`);
+}
+
+const modaleOuverte = (titre) =>
+  page.waitForFunction(
+    (t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t,
+    {},
+    titre,
+  );
+const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
+
+// The picture of the current message, row by row.
+const lignes = () => page.evaluate(() => messageCourant().contenu.lignes);
+
+// The colour drawn at the middle of the top edge of cell (x, y) of the grid, where the
+// cursor's square goes.
+const bordCellule = (x, y) =>
+  page.evaluate(
+    (cx, cy) => {
+      const c = etat.grille.cellule;
+      const d = el('grille').getContext('2d').getImageData(cx * c + c / 2, cy * c + 1, 1, 1).data;
+      return `rgb(${d[0]}, ${d[1]}, ${d[2]})`;
+    },
+    x,
+    y,
+  );
+
+// ---------------------------------------------------------------------------------------
+
+test('Tab parcourt la page dans l’ordre de lecture, une étape par groupe, l’anneau toujours visible', async () => {
+  const passes = await tabulerVers('button', 'ENVOYER AU BADGE');
+  const envoyer = Array.from({ length: 8 }, () => 'checkbox « Envoyer »');
+  assert.deepEqual(passes.map(decrire), [
+    'combobox « Mes programmes »',
+    'button « Enregistrer »',
+    'button « Supprimer »',
+    'button « Nouveau »',
+    "button « Plus d'options »",
+    'listitem « Message 1 »',
+    ...envoyer,
+    'button « ▶ Lire ce message »',
+    'button « ▶▶ Lire tous les messages »',
+    'tab « Texte »',
+    'textbox « Votre texte »',
+    'radio « Standard »',
+    'button « cœur »',
+    'button « étoile »',
+    'button « visage souriant »',
+    'button « note de musique »',
+    'button « notes de musique »',
+    'button « euro »',
+    'button « flèche vers la gauche »',
+    'button « flèche vers la droite »',
+    'button « flèche vers le haut »',
+    'button « flèche vers le bas »',
+    'button « coche »',
+    'button « guillemet ouvrant »',
+    'button « guillemet fermant »',
+    'button « degré »',
+    'button « points de suspension »',
+    'radio « Vers la gauche »',
+    'slider « Vitesse : 4 / 8 »',
+    'checkbox « Clignotement »',
+    'checkbox « Bordure animée »',
+    'checkbox « Envoyer ce message »',
+    'button « ENVOYER AU BADGE »',
+  ]);
+});
+
+test('les tâches principales au clavier seul : écrire, police, effet, dessin, enregistrer, envoyer', async () => {
+  // Write a message.
+  await tabulerVers('textbox', 'Votre texte');
+  await page.keyboard.type('Salut');
+  await page.waitForFunction(() => etat.rendus[0]?.largeur > 0 && messageCourant().contenu.texte === 'Salut');
+
+  // A font, with the arrows of its group.
+  await tabulerVers('radio', 'Standard');
+  await appuyer('ArrowRight');
+  const grand = await appuyer('ArrowRight');
+  assert.deepEqual([grand.name, grand.checked], ['GRAND', true]);
+  assert.equal(await page.evaluate(() => messageCourant().contenu.police), 'grand');
+
+  // An effect.
+  await tabulerVers('radio', 'Vers la gauche');
+  for (let i = 0; i < 3; i++) await appuyer('ArrowRight');
+  const fixe = await appuyer('ArrowRight');
+  assert.deepEqual([fixe.name, fixe.checked], ['Fixe', true]);
+  assert.equal(await page.evaluate(() => messageCourant().effet), 'fixe');
+
+  // The picture tab, then the text turned into a drawing.
+  await tabulerVers('tab', 'Texte', { arriere: true });
+  const onglet = await appuyer('ArrowRight');
+  assert.deepEqual([onglet.name, onglet.selected], ['Image / dessin', true]);
+  await tabulerVers('button', 'Texte → dessin');
+  await appuyer('Enter');
+  await page.waitForFunction(() => messageCourant().contenu.lignes?.some((l) => l.includes('#')));
+  const avant = await lignes();
+
+  // Three cells toggled from the keyboard: (2, 3), then (3, 3), then (3, 4).
+  await tabulerVers('application', 'Dessin point par point');
+  for (const touche of ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowDown']) await appuyer(touche);
+  await appuyer('Space');
+  await appuyer('ArrowRight');
+  await appuyer('Space');
+  await appuyer('ArrowDown');
+  await appuyer('Space');
+  const apres = await lignes();
+  const basculees = [];
+  for (let y = 0; y < 11; y++)
+    for (let x = 0; x < apres[y].length; x++) if (apres[y][x] !== avant[y][x]) basculees.push([x, y]);
+  assert.deepEqual(basculees, [
+    [2, 3],
+    [3, 3],
+    [3, 4],
+  ]);
+
+  // Saved under a name: the box takes the name, Enter saves, the focus comes back.
+  await tabulerVers('button', 'Enregistrer', { arriere: true });
+  const champ = await appuyer('Enter');
+  await modaleOuverte('Enregistrer le programme');
+  assert.equal(champ.role, 'textbox');
+  await page.keyboard.type('Kermesse');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => el('statut-texte').textContent === 'Programme « Kermesse » enregistré.');
+  const retour = await focus();
+  assert.equal(decrire(retour), 'button « Enregistrer »');
+  assert.ok(anneauVisible(retour));
+
+  // Sent, then the success box closed.
+  await tabulerVers('button', 'ENVOYER AU BADGE');
+  await page.keyboard.press('Enter');
+  await modaleOuverte('Programmation terminée');
+  const dansLaBoite = await focus();
+  assert.equal(decrire(dansLaBoite), 'button « Parfait »');
+  assert.ok(anneauVisible(dansLaBoite));
+  await appuyer('Enter');
+  await modaleFermee();
+  const fin = await focus();
+  assert.equal(decrire(fin), 'button « ENVOYER AU BADGE »');
+  assert.ok(anneauVisible(fin));
+  assert.equal(
+    await page.evaluate(() => el('statut-texte').textContent),
+    'Programmation terminée. Vous pouvez débrancher votre badge.',
+  );
+});
+
+test('une boîte garde le focus, se ferme par Échap sans rien faire et le rend à ce qui l’a ouverte', async () => {
+  await ecrire('Gardé');
+  await tabulerVers('button', 'Nouveau');
+  const effacer = await appuyer('Enter');
+  await modaleOuverte('Nouveau');
+  assert.equal(decrire(effacer), 'button « Effacer »');
+  // Tab and Shift+Tab go round the box's two buttons.
+  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Effacer »');
+  await page.keyboard.down('Shift');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Effacer »');
+  await page.keyboard.up('Shift');
+  // Escape cancels: nothing erased, the focus back on "Nouveau".
+  const retour = await appuyer('Escape');
+  await modaleFermee();
+  assert.equal(decrire(retour), 'button « Nouveau »');
+  assert.equal(await page.evaluate(() => messageCourant().contenu.texte), 'Gardé');
+});
+
+test('le menu ⋯ au clavier : flèches, Échap, et À propos fermé par Échap rend le focus au menu', async () => {
+  await tabulerVers('button', "Plus d'options");
+  await appuyer('Enter');
+  assert.equal(chercher(await arbre(), (n) => n.name === "Plus d'options").expanded, true);
+  assert.equal(decrire(await appuyer('ArrowDown')), 'button « Ouvrir un fichier… »');
+  assert.equal(decrire(await appuyer('End')), 'button « À propos »');
+  assert.equal(decrire(await appuyer('ArrowDown')), 'button « Ouvrir un fichier… »');
+  assert.equal(decrire(await appuyer('ArrowUp')), 'button « À propos »');
+  // Escape closes the menu and goes back to its button.
+  assert.equal(decrire(await appuyer('Escape')), "button « Plus d'options »");
+  assert.equal(await page.$eval('#menu-plus', (m) => m.hidden), true);
+
+  await appuyer('Enter');
+  await appuyer('End');
+  const fermer = await appuyer('Enter');
+  await modaleOuverte('À propos');
+  assert.equal(decrire(fermer), 'button « Fermer »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Fermer »', 'le focus reste dans la boîte');
+  const retour = await appuyer('Escape');
+  await modaleFermee();
+  assert.equal(decrire(retour), "button « Plus d'options »");
+  assert.equal(await page.$eval('#menu-plus', (m) => m.hidden), true);
+});
+
+test('pendant un envoi, Échap ne ferme pas de boîte ; la réussite vient ensuite', async () => {
+  await ecrire('Bonjour');
+  // The answer of the send is held until released: the page shows it under way.
+  await page.evaluate(() => {
+    const original = window.hote.invoquer;
+    let liberer;
+    const porte = new Promise((r) => (liberer = r));
+    window.__libererEnvoi = liberer;
+    window.hote.invoquer = function (commande, args) {
+      if (commande !== 'envoyer') return original.call(this, commande, args);
+      window.hote.invoquer = original;
+      const reponse = original.call(this, commande, args);
+      return porte.then(() => reponse);
+    };
+  });
+  await tabulerVers('button', 'ENVOYER AU BADGE');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => etat.envoiEnCours);
+  await tabulerVers('button', "Plus d'options", { arriere: true });
+  await appuyer('Enter');
+  await appuyer('End');
+  await appuyer('Enter');
+  await modaleOuverte('À propos');
+  await appuyer('Escape');
+  assert.equal(await page.$eval('#modale', (m) => m.hidden), false);
+  await page.evaluate(() => window.__libererEnvoi());
+  await page.waitForFunction(() => !etat.envoiEnCours);
+  // The success box waits behind this one; Escape now closes each in turn.
+  await appuyer('Escape');
+  await modaleOuverte('Programmation terminée');
+  await appuyer('Escape');
+  await modaleFermee();
+});
+
+test('les flèches dans les groupes de choix : chaque flèche choisit, aux bouts elles font le tour', async () => {
+  const cas = [
+    { groupe: ['radio', 'Standard'], touches: ['ArrowLeft'], choisi: 'Fine' },
+    { groupe: ['radio', 'Fine'], touches: ['ArrowDown'], choisi: 'Standard' },
+    { groupe: ['radio', 'Standard'], touches: ['End', 'ArrowUp'], choisi: 'Haute' },
+    { groupe: ['radio', 'Haute'], touches: ['Home'], choisi: 'Standard' },
+    { groupe: ['radio', 'Vers la gauche'], touches: ['ArrowLeft'], choisi: 'Page par page' },
+    { groupe: ['radio', 'Page par page'], touches: ['ArrowRight', 'ArrowRight'], choisi: 'Vers la droite' },
+  ];
+  for (const { groupe, touches, choisi } of cas) {
+    await depuisLeHaut();
+    await tabulerVers(...groupe);
+    let f;
+    for (const touche of touches) f = await appuyer(touche);
+    assert.deepEqual([f.role, f.name, f.checked], ['radio', choisi, true], `${groupe[1]} puis ${touches}`);
+  }
+  assert.deepEqual(await page.evaluate(() => [messageCourant().contenu.police, messageCourant().effet]), [
+    'standard',
+    'droite',
+  ]);
+});
+
+test('la liste des messages se parcourt aux flèches, le message choisi suit', async () => {
+  await tabulerVers('listitem', 'Message 1');
+  const cas = [
+    ['ArrowDown', 'Message 2'],
+    ['ArrowDown', 'Message 3'],
+    ['ArrowUp', 'Message 2'],
+    ['Home', 'Message 1'],
+    ['ArrowUp', 'Message 8'],
+    ['ArrowRight', 'Message 1'],
+    ['End', 'Message 8'],
+  ];
+  for (const [touche, attendu] of cas) {
+    const f = await appuyer(touche);
+    assert.equal(f.name, attendu, touche);
+    assert.equal(await page.$eval('#titre-message', (h) => h.textContent), attendu);
+  }
+  // The list is one Tab stop: from message 8, Tab goes to its check box, not to another message.
+  const suivant = await appuyer('Tab');
+  assert.equal(decrire(suivant), 'checkbox « Envoyer »');
+});
+
+test('la grille au clavier : curseur dessiné, bords, Début et Fin, chaque case annoncée', async () => {
+  await page.click('.onglet[data-mode="image"]');
+  await depuisLeHaut();
+  const annonce = async () => {
+    const noeud = chercher(await arbre(), (n) => typeof n.name === 'string' && n.name.startsWith('colonne '));
+    return noeud?.name;
+  };
+  await tabulerVers('application', 'Dessin point par point');
+  // The cursor is drawn on the cell announced (where an earlier use of the grid left it).
+  const [, colonne, ligne] = (await annonce()).match(/^colonne (\d+), ligne (\d+), (allumée|éteinte)$/);
+  assert.equal(await bordCellule(colonne - 1, ligne - 1), 'rgb(255, 255, 255)', 'curseur dessiné');
+  await appuyer('Home');
+  for (let i = 0; i < 10; i++) await appuyer('ArrowUp');
+  assert.equal(await annonce(), 'colonne 1, ligne 1, éteinte');
+  const cas = [
+    ['ArrowLeft', 'colonne 1, ligne 1, éteinte', [0, 0]],
+    ['ArrowUp', 'colonne 1, ligne 1, éteinte', [0, 0]],
+    ['End', 'colonne 44, ligne 1, éteinte', [43, 0]],
+    ['ArrowRight', 'colonne 44, ligne 1, éteinte', [43, 0]],
+    ['Space', 'colonne 44, ligne 1, allumée', [43, 0]],
+    ['ArrowDown', 'colonne 44, ligne 2, éteinte', [43, 1]],
+    ['Home', 'colonne 1, ligne 2, éteinte', [0, 1]],
+    ['Enter', 'colonne 1, ligne 2, allumée', [0, 1]],
+    ['Space', 'colonne 1, ligne 2, éteinte', [0, 1]],
+  ];
+  for (const [touche, attendu, [x, y]] of cas) {
+    await appuyer(touche);
+    await page.waitForFunction((a) => el('grille-annonce').textContent === a, {}, attendu);
+    assert.equal(await annonce(), attendu, touche);
+    assert.equal(await bordCellule(x, y), 'rgb(255, 255, 255)', `curseur en ${x}, ${y}`);
+  }
+  for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowDown');
+  assert.equal(await annonce(), 'colonne 1, ligne 11, éteinte');
+  assert.deepEqual(
+    (await lignes()).map((l) => l.indexOf('#')),
+    [43, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1],
+  );
+  // Leaving the grid hides the cursor.
+  await appuyer('Tab');
+  assert.notEqual(await bordCellule(0, 10), 'rgb(255, 255, 255)');
+});
