@@ -4,10 +4,12 @@
 #   make test  installs what is missing, builds with the sanitizers and runs every test
 #   make package  builds the Debian package in build/paquet/ (Release, CPack)
 #   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus)
+#   make bench-fenetre  the window's benchmarks: start-up phases and memory against a bare
+#              web view, typing latency, a long session (under Xvfb, in build/bench-fenetre)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run test package bench fuzz format clean
+.PHONY: deps run test package bench bench-fenetre fuzz format clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -36,6 +38,15 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	for b in build/bench/bench/bench-*; do $$b; done
+
+BENCH_FENETRE = build/bench-fenetre
+bench-fenetre: deps
+	cmake --preset bench-fenetre
+	cmake --build --preset bench-fenetre -j $(JOBS)
+	node bench/mesurer_coquille.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge $(BENCH_FENETRE)/app/coquille/fenetre-nue
+	node bench/frappe.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge
+	node bench/apercu.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge
+	node bench/endurance.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge $(BENCH_FENETRE)/tests/faux-hidapi/libfaux-hidapi.so
 
 fuzz: deps
 	cmake --preset fuzz -DLUMIVANE_FUZZ_SECONDES=$(FUZZ_SECONDES)

@@ -27,6 +27,7 @@ if (!donne || !bibliotheque) {
 process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE = path.resolve(bibliotheque);
 const { demarrer } = await import('../tests/e2e/harnais.mjs');
 const { attendre, fichiersOuverts, releve } = await import('./processus.mjs');
+const { cliquerAuCentre, modaleOuverte: attendreModale } = await import('../tests/e2e/outils-page.mjs');
 
 const TOURS = Number(process.env.ENDURANCE_TOURS ?? 10);
 const SEULEMENT = process.env.ENDURANCE_SEULEMENT;
@@ -48,23 +49,8 @@ await cdp.send('Performance.enable');
 
 // Clicks and key presses only, through the page's coordinates: an element handle of the
 // DevTools connection keeps its node alive, which would be counted as the page's own.
-async function cliquer(selecteur, libelle) {
-  const centre = await page.evaluate(
-    (s, l) => {
-      const e = [...document.querySelectorAll(s)].find((x) => l === undefined || x.textContent === l);
-      if (!e) return null;
-      const r = e.getBoundingClientRect();
-      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-    },
-    selecteur,
-    libelle,
-  );
-  if (!centre) throw new Error(`rien à cliquer : ${selecteur} ${libelle ?? ''}`);
-  await page.mouse.click(centre.x, centre.y);
-}
-
-const modaleOuverte = (titre) =>
-  page.waitForFunction((t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t, {}, titre);
+const cliquer = (selecteur, libelle) => cliquerAuCentre(page, selecteur, libelle);
+const modaleOuverte = (titre) => attendreModale(page, titre);
 const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
 
 let editions = 0;
@@ -72,7 +58,8 @@ async function editer(nombre) {
   await cliquer('#saisie');
   for (let i = 0; i < nombre; i++, editions++) {
     const longueur = await page.evaluate(() => document.getElementById('saisie').value.length);
-    if (longueur >= 120) {
+    // Cleared at 60 characters: the eight messages must still fit the badge for the sends.
+    if (longueur >= 60) {
       await page.keyboard.down('Control');
       await page.keyboard.press('a');
       await page.keyboard.up('Control');
@@ -172,6 +159,9 @@ try {
     if (fait('sondages')) await sonder(SONDAGES);
     await pointer(`tour ${tour}${SEULEMENT ? ` (${SEULEMENT})` : ''} : ${editions} éditions`);
   }
+  // Caches that empty themselves when the page is left idle show here.
+  await attendre(30_000);
+  await pointer('après 30 s sans rien faire');
 } finally {
   await appli.arreter();
 }

@@ -164,3 +164,37 @@ export async function cliquerDansLaModale(page, libelle) {
   await page.click(bouton);
   await page.waitForFunction(() => !document.querySelector('#modale-actions button[data-vu]'));
 }
+
+/**
+ * A real click at the centre of the first element matching the selector (and showing
+ * the given text, if any), found by its coordinates: no element handle is made, since a
+ * handle of the DevTools connection keeps its node alive after the page dropped it.
+ */
+export async function cliquerAuCentre(page, selecteur, libelle) {
+  const centre = await page.evaluate(
+    (s, l) => {
+      const e = [...document.querySelectorAll(s)].find((x) => l === undefined || x.textContent === l);
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    },
+    selecteur,
+    libelle,
+  );
+  assert.ok(centre, `rien à cliquer : ${selecteur} ${libelle ?? ''}`);
+  await page.mouse.click(centre.x, centre.y);
+}
+
+// Waits for the box with this title to be open; on a time-out, says which box is open.
+export async function modaleOuverte(page, titre, delai = 10_000) {
+  try {
+    await page.waitForFunction(
+      (t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t,
+      { timeout: delai },
+      titre,
+    );
+  } catch {
+    const vu = await page.evaluate(() => [document.getElementById('modale-titre').textContent, document.getElementById('modale-corps').textContent]);
+    throw new Error(`boîte « ${titre} » attendue, la page montre : ${vu.join(' — ')}`);
+  }
+}

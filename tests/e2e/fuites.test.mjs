@@ -1,0 +1,98 @@
+// What a long session must not pile up: the boxes opened and closed, the programmes
+// opened again and again and the debug sends leave the page with as many DOM nodes and
+// event listeners as before (counted by the web engine after a garbage collection).
+// Everything is done by clicks and keys at the page's coordinates: an element handle of
+// the DevTools connection would keep its node alive and be counted as the page's own.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { demarrer } from './harnais.mjs';
+import { attendre, cliquerAuCentre, modaleOuverte } from './outils-page.mjs';
+
+const FOIS = 20;
+
+let appli;
+let page;
+let cdp;
+
+before(async () => {
+  appli = await demarrer({ nom: 'fuites', scenario: 'appareil 0483 5750 /dev/hidraw3\n' });
+  page = appli.page;
+  cdp = await page.target().createCDPSession();
+  await cdp.send('Performance.enable');
+});
+after(async () => {
+  await appli?.arreter();
+});
+
+async function comptes() {
+  await cdp.send('HeapProfiler.collectGarbage');
+  await attendre(300);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const m = Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((x) => [x.name, x.value]));
+  return { noeuds: m.Nodes, ecouteurs: m.JSEventListeners };
+}
+
+const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
+
+async function fermerPar(libelle) {
+  await cliquerAuCentre(page, '#modale-actions button', libelle);
+  await modaleFermee();
+}
+
+async function envoiDebug() {
+  await cliquerAuCentre(page, '#btn-envoyer');
+  await modaleOuverte(page, 'Rapports HID (mode debug)');
+  await fermerPar('Fermer');
+  await page.waitForFunction(() => !document.getElementById('btn-envoyer').disabled);
+}
+
+async function ouvrirLeProgramme() {
+  await page.evaluate(() => document.getElementById('liste-programmes').focus());
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowDown');
+  await modaleOuverte(page, 'Ouvrir un programme');
+  await fermerPar('Ouvrir');
+  await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Soirée » ouvert.');
+  // The next opening is told from this one by its status line.
+  await page.evaluate(() => (document.getElementById('statut-texte').textContent = ''));
+}
+
+async function aPropos() {
+  await cliquerAuCentre(page, '#btn-plus');
+  await cliquerAuCentre(page, '#btn-apropos');
+  await modaleOuverte(page, 'À propos');
+  await fermerPar('Fermer');
+}
+
+test('boîtes, programmes ouverts et envois en mode debug ne laissent ni nœud ni écouteur derrière eux', async () => {
+  await page.waitForFunction(() => performance.getEntriesByName('pret').length > 0);
+  await cliquerAuCentre(page, '#saisie');
+  await page.keyboard.type('Bonne soirée');
+  await cliquerAuCentre(page, '#btn-enregistrer');
+  await modaleOuverte(page, 'Enregistrer le programme');
+  await page.keyboard.type('Soirée');
+  await fermerPar('Enregistrer');
+  await page.waitForFunction(() => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Soirée'));
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyD');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => !document.getElementById('bandeau-debug').hidden);
+
+  // Once each first: what is made on first use only is not a leak.
+  await envoiDebug();
+  await ouvrirLeProgramme();
+  await aPropos();
+  const avant = await comptes();
+  for (let i = 0; i < FOIS; i++) {
+    await envoiDebug();
+    await ouvrirLeProgramme();
+    await aPropos();
+  }
+  const apres = await comptes();
+  // A node or a listener left behind by any of the three would be FOIS more.
+  assert.ok(apres.noeuds - avant.noeuds < FOIS / 2, `nœuds : ${avant.noeuds} → ${apres.noeuds}`);
+  assert.ok(apres.ecouteurs - avant.ecouteurs < FOIS / 2, `écouteurs : ${avant.ecouteurs} → ${apres.ecouteurs}`);
+});
