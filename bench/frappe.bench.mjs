@@ -46,9 +46,11 @@ try {
   await page.evaluate(() => {
     window.__frappe = { touches: [], dessins: [] };
     el('saisie').addEventListener('keydown', (e) => window.__frappe.touches.push({ t: e.timeStamp }), true);
+    // A character typed without a key event (puppeteer types "é" as text) changes the
+    // field too: it must not be taken for the previous key's result.
     el('saisie').addEventListener('input', () => {
-      const touches = window.__frappe.touches;
-      touches[touches.length - 1].texte = el('saisie').value;
+      const derniere = window.__frappe.touches.at(-1);
+      if (derniere && derniere.texte === undefined) derniere.texte = el('saisie').value;
     });
     let dernierRendu = null;
     const original = window.lancerLecture;

@@ -1810,18 +1810,15 @@ function construireEditeur() {
 }
 
 async function demarrer() {
+  // Asked first: the application reads the session while the page builds itself.
+  const sessionDemandee = window.hote.invoquer('charger_session', {}).catch(() => null);
   etat.apercu.ctx = el('apercu').getContext('2d');
   dessinerApercuStatique();
   construireListe();
   construireEditeur();
   brancherProgrammesEtEnvoi();
   selectionner(0);
-  let session = null;
-  try {
-    session = await window.hote.invoquer('charger_session', {});
-  } catch {
-    session = null;
-  }
+  const session = await sessionDemandee;
   performance.mark('session');
   // A session taken back as it is stored is not written again; one that could not be
   // read is replaced at once by the new programme.
