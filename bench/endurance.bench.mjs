@@ -27,7 +27,7 @@ if (!donne || !bibliotheque) {
 process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE = path.resolve(bibliotheque);
 const { demarrer } = await import('../tests/e2e/harnais.mjs');
 const { attendre, fichiersOuverts, releve } = await import('./processus.mjs');
-const { cliquerAuCentre, modaleOuverte: attendreModale } = await import('../tests/e2e/outils-page.mjs');
+const { basculerDebug, cliquerAuCentre, modaleOuverte: attendreModale } = await import('../tests/e2e/outils-page.mjs');
 
 const TOURS = Number(process.env.ENDURANCE_TOURS ?? 10);
 const SEULEMENT = process.env.ENDURANCE_SEULEMENT;
@@ -143,11 +143,7 @@ try {
   await modaleFermee();
   await page.waitForFunction(() => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Endurance'));
   // Debug mode: the sends show the reports instead of writing to the badge.
-  await page.keyboard.down('Control');
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('KeyD');
-  await page.keyboard.up('Shift');
-  await page.keyboard.up('Control');
+  await basculerDebug(page);
   await page.waitForFunction(() => etat.debug);
 
   await editer(100);

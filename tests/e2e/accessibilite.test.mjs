@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { cliquerDansLaModale, repartir } from './outils-page.mjs';
+import { basculerDebug, cliquerDansLaModale, modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const SOURCE_AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -53,12 +53,7 @@ async function auditerEtat(t, nom) {
     .map((v) => `${nom} : ${v.impact} ${v.id} : ${v.cibles.join(' | ')}`);
 }
 
-const modaleOuverte = (titre) =>
-  page.waitForFunction(
-    (t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t,
-    {},
-    titre,
-  );
+const modaleOuverte = (titre) => attendreModale(page, titre);
 
 // Holds the answer of the next `envoyer` until `window.__libererEnvoi()` is called: the send
 // itself runs to its end, with its progress, while the page still shows it under way.
@@ -170,13 +165,7 @@ test('boîte de confirmation, et celle qui demande un nom', async (t) => {
 });
 
 test('boîte des rapports du mode debug', async (t) => {
-  const basculer = async () => {
-    await page.keyboard.down('Control');
-    await page.keyboard.down('Shift');
-    await page.keyboard.press('KeyD');
-    await page.keyboard.up('Shift');
-    await page.keyboard.up('Control');
-  };
+  const basculer = () => basculerDebug(page);
   await basculer();
   t.after(basculer);
   await page.click('#btn-envoyer');
@@ -222,7 +211,12 @@ test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression
     }),
   );
   await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
-  await page.waitForFunction(() => el('memoire-texte').textContent !== '0 %');
+  // The gauge shows this programme's memory (not the one of an earlier test) once its
+  // wording starts with the percentage the application gives for it.
+  await page.waitForFunction(async () => {
+    const r = await window.hote.invoquer('capacite', { programme: programmeMoteur() });
+    return el('memoire-texte').textContent.startsWith(`${pourcentage(r.total, r.max)} %`);
+  });
   let arbre = await page.accessibility.snapshot();
 
   const symboles = noeuds(arbre, (n) => n.role === 'button' && /^[\p{Ll}]/u.test(n.name)).map((n) => n.name);

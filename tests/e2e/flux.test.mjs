@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { cliquerDansLaModale, figerMinuteries } from './outils-page.mjs';
+import { basculerDebug, cliquerDansLaModale, figerMinuteries } from './outils-page.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const AUTRE_BADGE = 'appareil 0483 5750 /dev/hidraw4';
@@ -494,11 +494,7 @@ test('envoi de messages trop longs : la phrase de l’application', async () => 
 
 test('mode debug : le bandeau, pas de barre, les rapports de rapports_debug', async () => {
   await charger({ nom: '', messages: [texteMessage('Bonjour'), image(16)] });
-  await page.keyboard.down('Control');
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('KeyD');
-  await page.keyboard.up('Shift');
-  await page.keyboard.up('Control');
+  await basculerDebug(page);
   assert.equal(await page.evaluate(() => etat.debug), true);
   assert.equal(await page.$eval('#bandeau-debug', (e) => e.hidden), false);
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { attendre, cliquerAuCentre, modaleOuverte } from './outils-page.mjs';
+import { attendre, basculerDebug, cliquerAuCentre, modaleOuverte } from './outils-page.mjs';
 
 const FOIS = 20;
 
@@ -74,11 +74,7 @@ test('boîtes, programmes ouverts et envois en mode debug ne laissent ni nœud n
   await page.keyboard.type('Soirée');
   await fermerPar('Enregistrer');
   await page.waitForFunction(() => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Soirée'));
-  await page.keyboard.down('Control');
-  await page.keyboard.down('Shift');
-  await page.keyboard.press('KeyD');
-  await page.keyboard.up('Shift');
-  await page.keyboard.up('Control');
+  await basculerDebug(page);
   await page.waitForFunction(() => !document.getElementById('bandeau-debug').hidden);
 
   // Once each first: what is made on first use only is not a leak.

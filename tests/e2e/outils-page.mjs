@@ -198,3 +198,12 @@ export async function modaleOuverte(page, titre, delai = 10_000) {
     throw new Error(`boîte « ${titre} » attendue, la page montre : ${vu.join(' — ')}`);
   }
 }
+
+// Ctrl+Shift+D, the key chord that switches debug mode on and off.
+export async function basculerDebug(page) {
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyD');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+}
