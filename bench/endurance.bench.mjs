@@ -118,16 +118,18 @@ async function pointer(nom) {
     fils: r.fils,
     fichiers: r.fichiers,
     tasJsKo: Math.round(metriques.JSHeapUsedSize / 1024),
+    tasJsReserveKo: Math.round(metriques.JSHeapTotalSize / 1024),
     noeuds: metriques.Nodes,
     ecouteurs: metriques.JSEventListeners,
     parProcessus: Object.fromEntries(r.processus.map((p) => [`${p.genre}:${p.pid}`, p.Propre])),
+    partagee: Object.fromEntries(r.processus.map((p) => [`${p.genre}:${p.pid}`, p.Pss_Shmem])),
     fichiersPrincipal: fichiersOuverts(appli.application.pid),
   };
   points.push(point);
   console.log(
     `${nom.padEnd(28)} propre ${(point.propreKo / 1024).toFixed(1).padStart(6)} Mo  PSS ${(point.pssKo / 1024).toFixed(1).padStart(6)} Mo  fils ${String(point.fils).padStart(3)}  fichiers ${String(point.fichiers).padStart(3)}` +
-      `  tas JS ${(point.tasJsKo / 1024).toFixed(1).padStart(5)} Mo  nœuds ${String(point.noeuds).padStart(5)}  écouteurs ${String(point.ecouteurs).padStart(4)}` +
-      `  ${Object.entries(point.parProcessus).map(([p, ko]) => `${p.split(':')[0]} ${(ko / 1024).toFixed(1)}`).join(', ')}`,
+      `  tas JS ${(point.tasJsKo / 1024).toFixed(1).padStart(5)} Mo (réservé ${(point.tasJsReserveKo / 1024).toFixed(1).padStart(5)})  nœuds ${String(point.noeuds).padStart(5)}  écouteurs ${String(point.ecouteurs).padStart(4)}` +
+      `  ${Object.entries(point.parProcessus).map(([p, ko]) => `${p.split(':')[0]} ${(ko / 1024).toFixed(1)} (dont partagée ${(point.partagee[p] / 1024).toFixed(1)})`).join(', ')}`,
   );
 }
 
