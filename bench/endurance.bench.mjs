@@ -9,7 +9,8 @@
 // text cleared now and then), 20 debug sends (the send button, then the dump's "Fermer"),
 // 10 loads of a saved programme (the programme list, then "Ouvrir") and 100 badge polls
 // (the page's own poll command, asked back to back instead of every 1.5 s). That is 5,000
-// edits, 200 sends, 100 loads and 1,000 polls. At each checkpoint, after a garbage
+// edits, 200 sends, 100 loads and 1,000 polls, all by clicks at coordinates and keys (the
+// end-to-end helpers; an element handle would keep nodes alive). At each checkpoint, after a garbage
 // collection of the page: the memory the tree writes itself (anonymous and shared pages,
 // proportional: the whole PSS also moves when other programs map the same libraries, so
 // it is shown but not judged), its threads and open files, and the page's own counts
@@ -27,7 +28,7 @@ if (!donne || !bibliotheque) {
 process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE = path.resolve(bibliotheque);
 const { demarrer } = await import('../tests/e2e/harnais.mjs');
 const { attendre, fichiersOuverts, releve } = await import('./processus.mjs');
-const { basculerDebug, cliquerAuCentre, modaleOuverte: attendreModale } = await import('../tests/e2e/outils-page.mjs');
+const { cliquerAuCentre, envoyerEnDebug, preparerSessionDebug, rouvrirProgramme } = await import('../tests/e2e/outils-page.mjs');
 
 const TOURS = Number(process.env.ENDURANCE_TOURS ?? 10);
 const SEULEMENT = process.env.ENDURANCE_SEULEMENT;
@@ -47,15 +48,9 @@ const { page } = appli;
 const cdp = await page.target().createCDPSession();
 await cdp.send('Performance.enable');
 
-// Clicks and key presses only, through the page's coordinates: an element handle of the
-// DevTools connection keeps its node alive, which would be counted as the page's own.
-const cliquer = (selecteur, libelle) => cliquerAuCentre(page, selecteur, libelle);
-const modaleOuverte = (titre) => attendreModale(page, titre);
-const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
-
 let editions = 0;
 async function editer(nombre) {
-  await cliquer('#saisie');
+  await cliquerAuCentre(page, '#saisie');
   for (let i = 0; i < nombre; i++, editions++) {
     const longueur = await page.evaluate(() => document.getElementById('saisie').value.length);
     // Cleared at 60 characters: the eight messages must still fit the badge for the sends.
@@ -73,29 +68,12 @@ async function editer(nombre) {
   await page.waitForFunction(() => etat.minuterieSauvegarde === null, { timeout: 10_000 });
 }
 
-async function envoyerEnDebug(nombre) {
-  for (let i = 0; i < nombre; i++) {
-    await cliquer('#btn-envoyer');
-    await modaleOuverte('Rapports HID (mode debug)');
-    await cliquer('#modale-actions button', 'Fermer');
-    await modaleFermee();
-    await page.waitForFunction(() => !etat.envoiEnCours);
-  }
+async function envoyerEnDebugN(nombre) {
+  for (let i = 0; i < nombre; i++) await envoyerEnDebug(page);
 }
 
 async function charger(nombre) {
-  for (let i = 0; i < nombre; i++) {
-    // The list holds "— Choisir —" and "Endurance": the arrow keys on the closed list
-    // choose and fire its change, as a person using the keyboard does.
-    await page.evaluate(() => document.getElementById('liste-programmes').focus());
-    await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('ArrowDown');
-    await modaleOuverte('Ouvrir un programme');
-    await cliquer('#modale-actions button', 'Ouvrir');
-    await modaleFermee();
-    await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Endurance » ouvert.');
-    await page.evaluate(() => document.getElementById('statut-texte').textContent = '');
-  }
+  for (let i = 0; i < nombre; i++) await rouvrirProgramme(page, 'Endurance');
 }
 
 async function sonder(nombre) {
@@ -135,24 +113,15 @@ async function pointer(nom) {
 
 try {
   await page.waitForFunction(() => performance.getEntriesByName('pret').length > 0);
-  // A programme to load again and again.
-  await cliquer('#saisie');
-  await page.keyboard.type('Endurance');
-  await cliquer('#btn-enregistrer');
-  await modaleOuverte('Enregistrer le programme');
-  await page.keyboard.type('Endurance');
-  await cliquer('#modale-actions button', 'Enregistrer');
-  await modaleFermee();
-  await page.waitForFunction(() => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Endurance'));
-  // Debug mode: the sends show the reports instead of writing to the badge.
-  await basculerDebug(page);
-  await page.waitForFunction(() => etat.debug);
+  // A programme to load again and again; debug mode, so that sends show the reports
+  // instead of writing to the badge.
+  await preparerSessionDebug(page, 'Endurance', 'Endurance');
 
   await editer(100);
   await pointer('référence : 100 éditions');
   for (let tour = 1; tour <= TOURS; tour++) {
     if (fait('editions')) await editer(tour === 1 ? EDITIONS - 100 : EDITIONS);
-    if (fait('envois')) await envoyerEnDebug(ENVOIS);
+    if (fait('envois')) await envoyerEnDebugN(ENVOIS);
     if (fait('chargements')) await charger(CHARGEMENTS);
     if (fait('sondages')) await sonder(SONDAGES);
     await pointer(`tour ${tour}${SEULEMENT ? ` (${SEULEMENT})` : ''} : ${editions} éditions`);

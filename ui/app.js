@@ -1191,12 +1191,12 @@ function dessinerMini(k) {
   const item = itemMessage(k);
   if (!item) return;
   const m = etat.programme.messages[k];
+  const mini = item.querySelector('canvas.mini');
   if (etat.miniatures[k] !== etat.rendus[k]) {
-    const mini = item.querySelector('canvas.mini');
     dessinerMatrice(mini.getContext('2d'), lignesVersFonction(etat.rendus[k], 0), 4, 1.6);
     etat.miniatures[k] = etat.rendus[k];
   }
-  item.querySelector('canvas.mini').setAttribute('aria-label', descriptionContenu(m.contenu));
+  mini.setAttribute('aria-label', descriptionContenu(m.contenu));
   if (k === etat.courant) decrireApercu();
   item.classList.toggle('inactif', m.actif === false);
   item.querySelector('.envoyer input').checked = m.actif === true;
@@ -1580,8 +1580,8 @@ function surToucheGrille(e) {
   if (e.key === ' ' || e.key === 'Enter') {
     e.preventDefault();
     etat.grille.clavier = true;
+    // Toggling always changes the cell: mettreCellule redraws the grid, cursor included.
     mettreCellule(image, curseur.x, curseur.y, !celluleAllumee(image, curseur.x, curseur.y));
-    dessinerGrille();
     annoncerCurseur();
     return;
   }

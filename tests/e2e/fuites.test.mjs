@@ -7,7 +7,15 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { attendre, basculerDebug, cliquerAuCentre, modaleOuverte } from './outils-page.mjs';
+import {
+  attendre,
+  cliquerAuCentre,
+  envoyerEnDebug,
+  fermerModalePar,
+  modaleOuverte,
+  preparerSessionDebug,
+  rouvrirProgramme,
+} from './outils-page.mjs';
 
 const FOIS = 20;
 
@@ -33,58 +41,25 @@ async function comptes() {
   return { noeuds: m.Nodes, ecouteurs: m.JSEventListeners };
 }
 
-const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
-
-async function fermerPar(libelle) {
-  await cliquerAuCentre(page, '#modale-actions button', libelle);
-  await modaleFermee();
-}
-
-async function envoiDebug() {
-  await cliquerAuCentre(page, '#btn-envoyer');
-  await modaleOuverte(page, 'Rapports HID (mode debug)');
-  await fermerPar('Fermer');
-  await page.waitForFunction(() => !document.getElementById('btn-envoyer').disabled);
-}
-
-async function ouvrirLeProgramme() {
-  await page.evaluate(() => document.getElementById('liste-programmes').focus());
-  await page.keyboard.press('ArrowUp');
-  await page.keyboard.press('ArrowDown');
-  await modaleOuverte(page, 'Ouvrir un programme');
-  await fermerPar('Ouvrir');
-  await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Soirée » ouvert.');
-  // The next opening is told from this one by its status line.
-  await page.evaluate(() => (document.getElementById('statut-texte').textContent = ''));
-}
-
 async function aPropos() {
   await cliquerAuCentre(page, '#btn-plus');
   await cliquerAuCentre(page, '#btn-apropos');
   await modaleOuverte(page, 'À propos');
-  await fermerPar('Fermer');
+  await fermerModalePar(page, 'Fermer');
 }
 
 test('boîtes, programmes ouverts et envois en mode debug ne laissent ni nœud ni écouteur derrière eux', async () => {
   await page.waitForFunction(() => performance.getEntriesByName('pret').length > 0);
-  await cliquerAuCentre(page, '#saisie');
-  await page.keyboard.type('Bonne soirée');
-  await cliquerAuCentre(page, '#btn-enregistrer');
-  await modaleOuverte(page, 'Enregistrer le programme');
-  await page.keyboard.type('Soirée');
-  await fermerPar('Enregistrer');
-  await page.waitForFunction(() => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Soirée'));
-  await basculerDebug(page);
-  await page.waitForFunction(() => !document.getElementById('bandeau-debug').hidden);
+  await preparerSessionDebug(page, 'Bonne soirée', 'Soirée');
 
   // Once each first: what is made on first use only is not a leak.
-  await envoiDebug();
-  await ouvrirLeProgramme();
+  await envoyerEnDebug(page);
+  await rouvrirProgramme(page, 'Soirée');
   await aPropos();
   const avant = await comptes();
   for (let i = 0; i < FOIS; i++) {
-    await envoiDebug();
-    await ouvrirLeProgramme();
+    await envoyerEnDebug(page);
+    await rouvrirProgramme(page, 'Soirée');
     await aPropos();
   }
   const apres = await comptes();

@@ -207,3 +207,56 @@ export async function basculerDebug(page) {
   await page.keyboard.up('Shift');
   await page.keyboard.up('Control');
 }
+
+// The actions of a long session, by clicks at coordinates and keys only (see
+// cliquerAuCentre): the leak test and the long-session benchmark repeat them.
+
+// Clicks the box's button of that label and waits until the box is closed.
+export async function fermerModalePar(page, libelle) {
+  await cliquerAuCentre(page, '#modale-actions button', libelle);
+  await page.waitForFunction(() => document.getElementById('modale').hidden);
+}
+
+// Saves the working programme under this name (with a text in the first message, so
+// that debug sends have something to send) and switches debug mode on.
+export async function preparerSessionDebug(page, texte, nom) {
+  await cliquerAuCentre(page, '#saisie');
+  await page.keyboard.type(texte);
+  await cliquerAuCentre(page, '#btn-enregistrer');
+  await modaleOuverte(page, 'Enregistrer le programme');
+  await page.keyboard.type(nom);
+  await fermerModalePar(page, 'Enregistrer');
+  await page.waitForFunction(
+    (n) => [...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === n),
+    {},
+    nom,
+  );
+  await basculerDebug(page);
+  await page.waitForFunction(() => etat.debug);
+}
+
+// A send in debug mode: the send button, then the dump's "Fermer".
+export async function envoyerEnDebug(page) {
+  await cliquerAuCentre(page, '#btn-envoyer');
+  await modaleOuverte(page, 'Rapports HID (mode debug)');
+  await fermerModalePar(page, 'Fermer');
+  await page.waitForFunction(() => !etat.envoiEnCours);
+}
+
+// Opens the saved programme again from the list. The list holds "— Choisir —" and that
+// programme: the arrow keys on the closed list choose and fire its change, as a person
+// using the keyboard does.
+export async function rouvrirProgramme(page, nom) {
+  await page.evaluate(() => document.getElementById('liste-programmes').focus());
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowDown');
+  await modaleOuverte(page, 'Ouvrir un programme');
+  await fermerModalePar(page, 'Ouvrir');
+  await page.waitForFunction(
+    (texte) => document.getElementById('statut-texte').textContent === texte,
+    {},
+    `Programme « ${nom} » ouvert.`,
+  );
+  // The next opening is told from this one by its status line.
+  await page.evaluate(() => (document.getElementById('statut-texte').textContent = ''));
+}
