@@ -160,7 +160,9 @@ TEST_F(Commandes, TexteDesArguments) {
     const std::string long_ = R"({"nom":")" + std::string(TAILLE_MAX_ARGUMENTS, 'x') + "\"}";
     const std::string profond =
         R"({"nom":"a","x":)" + std::string(200, '[') + std::string(200, ']') + "}";
-    for (const std::string& texte : {std::string("{"), std::string("{} x"), long_, profond}) {
+    // Up to a NUL byte the text is a good argument; the JSON library alone would stop there.
+    const std::string nul("{\"nom\":\"a\"}\0x", 13);
+    for (const std::string& texte : {std::string("{"), std::string("{} x"), long_, profond, nul}) {
         EXPECT_TRUE(lire_arguments(texte).is_null()) << texte.substr(0, 40);
         const auto refus = table.executer("charger_programme", lire_arguments(texte), contexte);
         ASSERT_FALSE(refus.has_value());

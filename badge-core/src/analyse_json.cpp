@@ -110,6 +110,9 @@ class Constructeur : public nlohmann::json_sax<Json> {
 
 std::expected<Json, ErreurAnalyse> analyser_json(std::string_view texte, Doublons doublons,
                                                  std::size_t profondeur_max) {
+    // The JSON library takes a NUL byte for the end of the text and would accept whatever
+    // follows it; a NUL byte is never valid in JSON text.
+    if (texte.find('\0') != std::string_view::npos) return std::unexpected(ErreurAnalyse::OctetNul);
     Constructeur constructeur(doublons, profondeur_max);
     const bool lu = Json::sax_parse(texte.begin(), texte.end(), &constructeur,
                                     nlohmann::detail::input_format_t::json, /*strict=*/true);

@@ -220,14 +220,13 @@ std::expected<Programme, ErreurLecture> lire_programme(const Json& objet) {
 
 std::expected<Programme, ErreurLecture> lire_programme_texte(std::string_view texte) {
     if (texte.starts_with("\xEF\xBB\xBF")) return echec("marque d'ordre des octets");
-    // The JSON library stops reading at a NUL byte and would ignore whatever follows it;
-    // a NUL byte is never valid in JSON text.
-    if (texte.find('\0') != std::string_view::npos) return echec("octet nul");
     // Strict JSON; a member given twice would otherwise keep only one of its values
     // without a word.
     const auto valeur = analyser_json(texte, Doublons::Refuses, PROFONDEUR_MAX);
     if (!valeur) {
         switch (valeur.error()) {
+            case ErreurAnalyse::OctetNul:
+                return echec("octet nul");
             case ErreurAnalyse::Doublon:
                 return echec("membre donné deux fois");
             case ErreurAnalyse::TropProfond:

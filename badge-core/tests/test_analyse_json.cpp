@@ -31,6 +31,9 @@ TEST(AnalyseJson, Refus) {
         {"commentaire", "{} // x", ErreurAnalyse::MalForme},
         {"virgule finale", "[1,]", ErreurAnalyse::MalForme},
         {"UTF-8 mal forme", "[\"\xC3\"]", ErreurAnalyse::MalForme},
+        // The JSON library alone would stop at the NUL and accept the first value.
+        {"octet nul puis du texte", std::string("{}\0{}", 5), ErreurAnalyse::OctetNul},
+        {"octet nul final", std::string("[1]\0", 4), ErreurAnalyse::OctetNul},
         {"doublon a la racine", R"({"a":1,"b":2,"a":3})", ErreurAnalyse::Doublon},
         {"doublon profond", R"([{"x":{"a":1,"a":1}}])", ErreurAnalyse::Doublon},
         {"valeur sous 101 niveaux", imbrique(101, "1"), ErreurAnalyse::TropProfond},

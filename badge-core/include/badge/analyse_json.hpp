@@ -17,10 +17,10 @@ enum class Doublons {
     DernierGagne,  // the last value replaces the first, in the first one's place
 };
 
-enum class ErreurAnalyse { MalForme, Doublon, TropProfond };
+enum class ErreurAnalyse { MalForme, OctetNul, Doublon, TropProfond };
 
 // Strict JSON (nothing but JSON white space around one value, no comment, well-formed
-// UTF-8). A value nested in more than `profondeur_max` arrays or objects is refused.
+// UTF-8, no NUL byte). A value nested in more than `profondeur_max` arrays or objects is refused.
 [[nodiscard]] std::expected<Json, ErreurAnalyse> analyser_json(std::string_view texte,
                                                                Doublons doublons,
                                                                std::size_t profondeur_max);
