@@ -298,18 +298,18 @@ std::expected<void, ErreurStockage> ecrire_programme(const fs::path& chemin,
 }
 
 void nettoyer_temporaires(const fs::path& dossier) {
-    Descripteur fd(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return;
-    DIR* flux = ::fdopendir(::dup(fd.get()));
+    // One descriptor for the listing and for the entries' checks and removals.
+    DIR* flux = ::opendir(dossier.c_str());
     if (flux == nullptr) return;
+    const int fd = ::dirfd(flux);
     const std::time_t limite = std::time(nullptr) - AGE_TEMPORAIRE_ABANDONNE;
     while (const dirent* entree = ::readdir(flux)) {
         const std::string_view nom = entree->d_name;
         if (!nom.starts_with(PREFIXE_TEMPORAIRE) || !nom.ends_with(SUFFIXE_TEMPORAIRE)) continue;
         struct stat etat {};
-        if (::fstatat(fd.get(), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(fd, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(etat.st_mode) && etat.st_mtime < limite)
-            (void)::unlinkat(fd.get(), entree->d_name, 0);
+            (void)::unlinkat(fd, entree->d_name, 0);
     }
     ::closedir(flux);
 }
