@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "badge/rendu.hpp"
 #include "badge/texte.hpp"
 #include "stockage.hpp"
 
@@ -17,10 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using badge::Json;
-
-// Drawing files are small: 11 rows of at most a few hundred columns.
-constexpr std::size_t TAILLE_MAX_DESSIN = 1024 * 1024;
-constexpr std::size_t LIGNES_DESSIN = 11;
 
 Refus usage(std::string phrase) {
     return {Statut::Usage, std::move(phrase)};
@@ -100,7 +97,8 @@ std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) 
         if (n < 0) lu = false;
         if (n <= 0) break;
         texte.append(tampon, static_cast<std::size_t>(n));
-        if (texte.size() > TAILLE_MAX_DESSIN) {
+        // Drawing files are small: 11 rows of at most a few thousand columns.
+        if (texte.size() > appli::TAILLE_MAX_FICHIER) {
             lu = false;
             break;
         }
@@ -165,6 +163,12 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
             const std::string& valeur = source.textes[texte++];
             if (!est_utf8(valeur))
                 return std::unexpected(usage("Le texte d'un message n'est pas en UTF-8."));
+            // The limit of a message's text, said here rather than as the engine's refusal
+            // of the whole programme.
+            if (badge::decoder_utf8(valeur).size() > badge::TEXTE_MAX_CARACTERES)
+                return std::unexpected(usage("Texte trop long : " +
+                                             std::to_string(badge::TEXTE_MAX_CARACTERES) +
+                                             " caractères au plus par message."));
             contenus.emplace_back(badge::Texte{valeur, reglages.police, std::nullopt});
         } else if (option == source.option_dessin && dessin < source.dessins.size()) {
             const std::string& chemin = source.dessins[dessin++];
@@ -300,12 +304,17 @@ std::expected<badge::Image, std::string> lire_dessin(std::string_view texte, std
                                    " : seuls « # » (allumé) et « . » (éteint) y sont permis, "
                                    "ligne " +
                                    std::to_string(image.lignes.size() + 1) + ".");
+        if (ligne.size() > badge::IMAGE_MAX_COLONNES)
+            return std::unexpected("Dessin " + guillemets(nom) + " : ligne " +
+                                   std::to_string(image.lignes.size() + 1) + " de " +
+                                   std::to_string(ligne.size()) + " colonnes, " +
+                                   std::to_string(badge::IMAGE_MAX_COLONNES) + " au plus.");
         image.lignes.emplace_back(ligne);
     }
-    if (image.lignes.size() > LIGNES_DESSIN)
+    if (image.lignes.size() > badge::LIGNES)
         return std::unexpected("Dessin " + guillemets(nom) + " : " +
-                               std::to_string(image.lignes.size()) +
-                               " lignes, le badge n'en a que 11.");
+                               std::to_string(image.lignes.size()) + " lignes, le badge n'en a que " +
+                               std::to_string(badge::LIGNES) + ".");
     return image;
 }
 

@@ -24,6 +24,8 @@ TEST_F(UsageOutil, ErreursDUtilisationStatut2SansRienFaire) {
     std::string douze_lignes;
     for (int i = 0; i < 12; ++i) douze_lignes += "#\n";
     maison.ecrire(haut_dessin, douze_lignes);
+    const fs::path large_dessin = maison.racine() / "large.txt";
+    maison.ecrire(large_dessin, "#\n" + std::string(8193, '.') + "\n");
     const std::string absent = (maison.racine() / "absent.json").string();
     std::vector<std::string> neuf = commande({"envoyer"});
     for (int i = 1; i <= 9; ++i) {
@@ -90,6 +92,12 @@ TEST_F(UsageOutil, ErreursDUtilisationStatut2SansRienFaire) {
          "Dessin « " + haut_dessin.string() + " » : 12 lignes, le badge n'en a que 11.", "envoyer"},
         {commande({"rapports", "--texte", "\xE9t\xE9"}),
          "Le texte d'un message n'est pas en UTF-8.", "rapports"},
+        // The limits of a message, said as such: 1,001 characters.
+        {commande({"apercu", "--texte", std::string(1001, 'x')}),
+         "Texte trop long : 1000 caractères au plus par message.", "apercu"},
+        {commande({"envoyer", "--dessin", large_dessin.string()}),
+         "Dessin « " + large_dessin.string() + " » : ligne 2 de 8193 colonnes, 8192 au plus.",
+         "envoyer"},
     };
     for (const auto& c : cas) {
         std::string ligne;
