@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,19 +61,6 @@ fs::path fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
 // A path a dialog can give: absolute, and whole (a NUL byte would cut it in the system).
 bool est_chemin_de_dialogue(const fs::path& chemin) {
     return chemin.is_absolute() && chemin.native().find('\0') == fs::path::string_type::npos;
-}
-
-bool est_utf8_valide(std::string_view octets) {
-    const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
-    // Files are at most TAILLE_MAX_FICHIER bytes long, well within int32_t.
-    const auto longueur = static_cast<int32_t>(octets.size());
-    int32_t i = 0;
-    while (i < longueur) {
-        UChar32 c;
-        U8_NEXT(s, i, longueur, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 // Closes a descriptor on every path out of a function.
@@ -275,7 +261,8 @@ std::expected<badge::Programme, ErreurStockage> lire_programme(const fs::path& c
 }
 
 std::expected<badge::Programme, ErreurStockage> lire_programme_octets(std::string_view octets) {
-    if (octets.size() > TAILLE_MAX_FICHIER || !est_utf8_valide(octets))
+    // Files are at most TAILLE_MAX_FICHIER bytes long, well within what ICU counts.
+    if (octets.size() > TAILLE_MAX_FICHIER || !badge::est_utf8_valide(octets))
         return unexpected(ErreurStockage::FichierIllisible);
     auto programme = badge::lire_programme_texte(octets);
     if (!programme) return unexpected(ErreurStockage::PasUnProgramme);

@@ -30,10 +30,6 @@ std::string guillemets(std::string_view texte) {
     return "« " + std::string(texte) + " »";
 }
 
-bool est_utf8(std::string_view texte) {
-    return badge::encoder_utf8(badge::decoder_utf8(texte)) == texte;
-}
-
 std::string liste_polices() {
     std::string liste;
     for (int i = 0; i < badge::NOMBRE_POLICES; ++i) {
@@ -161,7 +157,7 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
     for (const CLI::Option* option : commande.parse_order()) {
         if (option == source.option_texte && texte < source.textes.size()) {
             const std::string& valeur = source.textes[texte++];
-            if (!est_utf8(valeur))
+            if (!badge::est_utf8_valide(valeur))
                 return std::unexpected(usage("Le texte d'un message n'est pas en UTF-8."));
             // The limit of a message's text, said here rather than as the engine's refusal
             // of the whole programme.

@@ -36,6 +36,18 @@ std::string encoder_utf8(std::u32string_view texte) {
     return resultat;
 }
 
+bool est_utf8_valide(std::string_view octets) {
+    const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
+    const auto longueur = static_cast<int32_t>(octets.size());
+    int32_t i = 0;
+    while (i < longueur) {
+        UChar32 c;
+        U8_NEXT(s, i, longueur, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
 bool est_espace_blanc(char32_t c) {
     if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);

@@ -9,6 +9,8 @@ namespace badge {
 // Each ill-formed sequence becomes U+FFFD.
 [[nodiscard]] std::u32string decoder_utf8(std::string_view);
 [[nodiscard]] std::string encoder_utf8(std::u32string_view);
+// Well-formed UTF-8: no ill-formed sequence, no encoded surrogate.
+[[nodiscard]] bool est_utf8_valide(std::string_view);
 // Unicode White_Space property.
 [[nodiscard]] bool est_espace_blanc(char32_t);
 
