@@ -205,7 +205,7 @@ int executer(int argc, char** argv) {
         }
     } else if (choisie == apercu) {
         const auto programme = programme_de(source_apercu);
-        sortie = programme ? outil::apercu(table, contexte, *programme)
+        sortie = programme ? outil::apercu(*programme)
                            : Sortie(std::unexpected(programme.error()));
     } else if (choisie == rapports) {
         const auto programme = programme_de(source_rapports);

@@ -1,5 +1,7 @@
 #include "travaux.hpp"
 
+#include "badge/encodage.hpp"
+#include "badge/rendu.hpp"
 #include "badge/transport.hpp"
 #include "envoi.hpp"
 #include "phrases.hpp"
@@ -48,30 +50,25 @@ Sortie envoyer(const appli::TableCommandes& table, appli::Contexte& contexte, co
         table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}}, contexte));
 }
 
-Sortie apercu(const appli::TableCommandes& table, appli::Contexte& contexte,
-              const Json& programme) {
-    const auto capacite = table.executer("capacite", Json{{"programme", programme}}, contexte);
-    if (!capacite) return std::unexpected(echec(capacite.error()));
+// What the commands "capacite" and "rendre" answer, worked out from one reading of the
+// programme: the engine's count of blocks, then the render of each message shown.
+Sortie apercu(const Json& programme) {
     const auto lu = badge::lire_programme(programme);
     if (!lu) return std::unexpected(echec("Ce programme ne peut pas être lu."));
     const badge::Emplacements messages = badge::emplacements(*lu);
+    const badge::Capacite capacite = badge::compter_blocs(messages);
 
     std::string texte;
     for (std::size_t k = 0; k < messages.size(); ++k) {
         // Blocks only for an active message with something lit: what the badge will show.
-        if ((*capacite)["blocs"][k].get<unsigned>() == 0) continue;
-        const auto rendu =
-            table.executer("rendre", Json{{"message", badge::vers_json(messages[k])}}, contexte);
-        if (!rendu) return std::unexpected(echec(rendu.error()));
+        if (capacite.blocs[k] == 0) continue;
+        const Json rendu = badge::rendu_json(messages[k]);
         texte += "Message " + std::to_string(k + 1) + " (" +
-                 colonnes((*rendu)["largeur"].get<std::size_t>()) + ")\n";
-        for (const auto& rangee : (*rendu)["lignes"]) texte += rangee.get<std::string>() + "\n";
+                 colonnes(rendu["largeur"].get<std::size_t>()) + ")\n";
+        for (const auto& rangee : rendu["lignes"]) texte += rangee.get<std::string>() + "\n";
         texte += "\n";
     }
-    texte += "Mémoire du badge : " +
-             appli::texte_memoire((*capacite)["total"].get<unsigned>(),
-                                  (*capacite)["max"].get<unsigned>()) +
-             "\n";
+    texte += "Mémoire du badge : " + appli::texte_memoire(capacite.total, capacite.max) + "\n";
     return texte;
 }
 

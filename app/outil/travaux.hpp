@@ -29,8 +29,7 @@ struct Etat {
 
 // For each message that would be sent: "Message N (L colonnes)", its 11 rows as `rendre`
 // gives them, an empty line; then the memory use as the window's gauge words it.
-[[nodiscard]] Sortie apercu(const appli::TableCommandes&, appli::Contexte&,
-                            const badge::Json& programme);
+[[nodiscard]] Sortie apercu(const badge::Json& programme);
 
 [[nodiscard]] Sortie rapports(const appli::TableCommandes&, appli::Contexte&,
                               const badge::Json& programme);
