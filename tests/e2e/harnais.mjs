@@ -182,7 +182,9 @@ async function attendreDevTools(port, application) {
  *    place: the data folder is <folder>/donnees);
  *  - attacher: false to leave the page alone until attacherPage() is called (attaching
  *    DevTools to a page makes its renderer work: a benchmark of the start must not).
- * Gives { page, navigateur, application, dossier, affichage, mesures, arreter() }.
+ * Gives { page, attacherPage(), navigateur, application, dossier, affichage, mesures,
+ * arreter() }; mesures.lanceA is the start on the Unix epoch clock, the clock of the
+ * page's timeOrigin.
  */
 export async function demarrer({
   scenario,
@@ -246,8 +248,7 @@ export async function demarrer({
 
     await preparer?.(dossier);
     const journal = createWriteStream(path.join(ARTEFACTS, `${nom}.log`));
-    const debut = performance.now();
-    const lanceA = performance.timeOrigin + debut;
+    const lanceA = performance.timeOrigin + performance.now();
     const application = lancer(path.resolve(binaire), [], { env, cwd: dossier, stdio: ['ignore', 'pipe', 'pipe'] });
     demarres.push(application);
     application.stdout.pipe(journal);
@@ -272,9 +273,7 @@ export async function demarrer({
       return page;
     };
     const page = attacher ? await attacherPage() : null;
-    // Until the page answers its first command (or, without the bridge, is loaded);
-    // lanceA: the start on the Unix epoch clock, the clock of the page's timeOrigin.
-    const mesures = { premiereReponseMs: performance.now() - debut, lanceA };
+    const mesures = { lanceA };
 
     return {
       page,
