@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { repartir } from './outils-page.mjs';
+import { modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 // The ring's colour: the accent's deeper shade of the palette (#e3650a).
@@ -107,12 +107,7 @@ async function tabulerVers(role, nom, { arriere = false, max = 80 } = {}) {
   assert.fail(`${role} « ${nom} » non atteint en ${max} tabulations : ${passes.map(decrire).join(', ')}`);
 }
 
-const modaleOuverte = (titre) =>
-  page.waitForFunction(
-    (t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t,
-    {},
-    titre,
-  );
+const modaleOuverte = (titre) => attendreModale(page, titre);
 const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
 
 // The picture of the current message, row by row.
