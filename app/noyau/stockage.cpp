@@ -87,24 +87,30 @@ std::expected<std::string, ErreurStockage> lire_octets(const fs::path& chemin) {
     if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
         static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_FICHIER)
         return unexpected(ErreurStockage::FichierIllisible);
-    std::string octets(static_cast<std::size_t>(etat.st_size), '\0');
-    std::size_t lus = 0;
-    for (;;) {
-        if (lus == octets.size()) {
-            // The file may have grown since fstat: keep reading up to the limit.
-            if (octets.size() > TAILLE_MAX_FICHIER)
-                return unexpected(ErreurStockage::FichierIllisible);
-            octets.resize(std::min(octets.size() + 65536, TAILLE_MAX_FICHIER + 1));
-        }
-        const ssize_t n = ::read(fd.get(), octets.data() + lus, octets.size() - lus);
+    // The file may have grown since fstat: its size is checked again once read.
+    auto octets = lire_au_plus(fd.get(), TAILLE_MAX_FICHIER);
+    if (!octets || octets->size() > TAILLE_MAX_FICHIER)
+        return unexpected(ErreurStockage::FichierIllisible);
+    return std::move(*octets);
+}
+
+}  // namespace
+
+std::optional<std::string> lire_au_plus(int fd, std::size_t max) {
+    std::string octets;
+    char tampon[65536];
+    while (octets.size() <= max) {
+        const std::size_t voulu = std::min(sizeof tampon, max + 1 - octets.size());
+        const ssize_t n = ::read(fd, tampon, voulu);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return unexpected(ErreurStockage::FichierIllisible);
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
-        lus += static_cast<std::size_t>(n);
+        octets.append(tampon, static_cast<std::size_t>(n));
     }
-    octets.resize(lus);
     return octets;
 }
+
+namespace {
 
 bool ecrire_tout(int fd, std::string_view texte) {
     while (!texte.empty()) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ enum class ErreurStockage {
 // programme of eight pictures 512 columns wide takes under 100 KB: ten times that leaves
 // room for any programme a person makes.
 inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
+
+// What a descriptor gives until its end, read no further than one byte past `max` (more
+// than `max` bytes is then too much); nothing when a read fails.
+[[nodiscard]] std::optional<std::string> lire_au_plus(int fd, std::size_t max);
 
 // <roaming folder>/programmes, created with its parents when missing.
 [[nodiscard]] std::expected<std::filesystem::path, ErreurStockage> dossier_programmes(const Hote&);

@@ -62,18 +62,11 @@ std::expected<Json, Refus> en_programme(const appli::Resultat& resultat) {
 // Standard input, read whole (one byte past the size limit at most) and given to the
 // storage's reader: the same limit, the same checks, the same sentences as a file.
 std::expected<Json, Refus> lire_entree_standard() {
-    std::string octets;
-    char tampon[65536];
-    while (octets.size() <= appli::TAILLE_MAX_FICHIER) {
-        const ssize_t n = ::read(STDIN_FILENO, tampon, sizeof tampon);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            return std::unexpected(
-                echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
-        if (n == 0) break;
-        octets.append(tampon, static_cast<std::size_t>(n));
-    }
-    const auto programme = appli::lire_programme_octets(octets);
+    const auto octets = appli::lire_au_plus(STDIN_FILENO, appli::TAILLE_MAX_FICHIER);
+    if (!octets)
+        return std::unexpected(
+            echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
+    const auto programme = appli::lire_programme_octets(*octets);
     if (!programme) return std::unexpected(echec(std::string(appli::phrase(programme.error()))));
     return badge::vers_json(*programme);
 }
@@ -84,24 +77,12 @@ std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) 
     const std::string illisible(appli::phrase(appli::ErreurStockage::FichierIllisible));
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(echec(illisible));
-    std::string texte;
-    char tampon[65536];
-    bool lu = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, tampon, sizeof tampon);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) lu = false;
-        if (n <= 0) break;
-        texte.append(tampon, static_cast<std::size_t>(n));
-        // Drawing files are small: 11 rows of at most a few thousand columns.
-        if (texte.size() > appli::TAILLE_MAX_FICHIER) {
-            lu = false;
-            break;
-        }
-    }
+    // Drawing files are small: 11 rows of at most a few thousand columns.
+    auto texte = appli::lire_au_plus(fd, appli::TAILLE_MAX_FICHIER);
     ::close(fd);
-    if (!lu) return std::unexpected(echec(illisible));
-    return texte;
+    if (!texte || texte->size() > appli::TAILLE_MAX_FICHIER)
+        return std::unexpected(echec(illisible));
+    return std::move(*texte);
 }
 
 struct Reglages {
