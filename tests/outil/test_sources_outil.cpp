@@ -109,6 +109,9 @@ TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
         {"suivi_d_autre_chose", std::string(SALON) + "x",
          "Ce fichier n'est pas un programme Lumivane LED Badge.\n"},
         {"latin1", "{\"nom\": \"\xE9t\xE9\", \"messages\": []}", "Fichier illisible.\n"},
+        // A good programme, then spaces up to one byte past the 1 MiB a file may hold.
+        {"trop_grand", std::string(SALON) + std::string(1024 * 1024 + 1 - std::string(SALON).size(), ' '),
+         "Fichier illisible.\n"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
