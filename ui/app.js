@@ -900,8 +900,8 @@ async function ouvrirProgramme() {
     liste.value = nom;
     statut(`Programme « ${nom} » ouvert.`, 'ok');
   } catch (e) {
-    // The list must not name a programme that was not opened.
-    liste.value = '';
+    // The list must not name a programme that was not opened, nor one that is gone.
+    await rafraichirListeProgrammes('');
     statut(texteErreur(e), 'erreur');
   }
 }
@@ -931,10 +931,13 @@ async function enregistrerProgramme() {
     );
     if (remplacer !== true) return;
   }
-  etat.programme.nom = nom;
-  programmerSauvegarde();
   try {
-    const stocke = await window.hote.invoquer('enregistrer_programme', { programme: programmePropre() });
+    // The working programme takes the name once it is stored under it, not before.
+    const stocke = await window.hote.invoquer('enregistrer_programme', {
+      programme: { ...programmePropre(), nom },
+    });
+    etat.programme.nom = nom;
+    programmerSauvegarde();
     await rafraichirListeProgrammes(stocke);
     statut(`Programme « ${stocke} » enregistré.`, 'ok');
   } catch (e) {
@@ -1151,11 +1154,26 @@ function rafraichirRendu(k) {
   );
 }
 
+// A session that could not be written keeps a warning in view until a save succeeds;
+// the next change tries again.
 function sauverSession() {
-  return window.hote.invoquer('sauver_session', { programme: programmePropre() }).catch(() => {});
+  return window.hote.invoquer('sauver_session', { programme: programmePropre() }).then(
+    () => alerteSauvegarde(null),
+    (e) => alerteSauvegarde(texteErreur(e)),
+  );
 }
 
+function alerteSauvegarde(raison) {
+  const alerte = el('alerte-sauvegarde');
+  const texte = raison === null ? '' : `Votre travail n'est pas enregistré : ${raison} Nouvel essai à la prochaine modification.`;
+  if (alerte.textContent !== texte) alerte.textContent = texte;
+  alerte.hidden = raison === null;
+}
+
+// Each change is handed to the application at once, which writes it if the window closes
+// before the session is saved.
 function programmerSauvegarde() {
+  window.hote.invoquer('retenir_session', { programme: programmePropre() }).catch(() => {});
   clearTimeout(etat.minuterieSauvegarde);
   etat.minuterieSauvegarde = setTimeout(() => {
     etat.minuterieSauvegarde = null;
@@ -1810,8 +1828,13 @@ function construireEditeur() {
 }
 
 async function demarrer() {
-  // Asked first: the application reads the session while the page builds itself.
-  const sessionDemandee = window.hote.invoquer('charger_session', {}).catch(() => null);
+  // Asked first: the application reads the session while the page builds itself. A
+  // session that could not be read is set aside by the application, which says where.
+  let sessionEcartee = null;
+  const sessionDemandee = window.hote.invoquer('charger_session', {}).catch((e) => {
+    sessionEcartee = texteErreur(e);
+    return null;
+  });
   etat.apercu.ctx = el('apercu').getContext('2d');
   dessinerApercuStatique();
   construireListe();
@@ -1820,10 +1843,11 @@ async function demarrer() {
   selectionner(0);
   const session = await sessionDemandee;
   performance.mark('session');
-  // A session taken back as it is stored is not written again; one that could not be
-  // read is replaced at once by the new programme.
+  // A session taken back as it is stored is not written again; nor is the new programme
+  // that replaces a session that could not be read: nothing is written before a change.
   const reprise = session !== null && typeof session === 'object' && Array.isArray(session.messages);
-  const rendus = chargerDans(reprise ? session : nouveauProgramme(), { sauver: !reprise });
+  const rendus = chargerDans(reprise ? session : nouveauProgramme(), { sauver: !reprise && sessionEcartee === null });
+  if (sessionEcartee !== null) statut(sessionEcartee, 'erreur');
   rendus.then(() => performance.mark('pret'));
   await rafraichirListeProgrammes('');
   if (!etat.surveillanceLancee) surveillerBadge();

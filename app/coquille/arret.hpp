@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT (session end, Ctrl+C in a terminal) close the window as the user
-// would, so the process leaves its event loop and ends normally with status 0.
+// SIGTERM, SIGINT and SIGHUP (session end, Ctrl+C, the terminal closing) close the window
+// as the user would, so the process leaves its event loop, writes what the page had not
+// saved yet and ends normally with status 0.
 #pragma once
 
 namespace appli {

@@ -43,6 +43,13 @@ std::expected<QString, QString> lire_ressource(const QString& chemin) {
 
 Fenetre::Fenetre() = default;
 
+void Fenetre::montrer() {
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 Fenetre::~Fenetre() {
     // The page must go before its profile, and the profile before its scheme handler.
     delete vue_;
@@ -52,7 +59,7 @@ Fenetre::~Fenetre() {
 }
 
 std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
-    const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
+    const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, SessionEnAttente& session,
     QThreadPool& taches) {
     for (const char* fichier :
          {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
@@ -91,7 +98,7 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
 
     auto* canal = new QWebChannel(fenetre->page_);
     canal->registerObject("pont",
-                          new Pont(table, hote, badge, taches, fenetre.get(), canal));
+                          new Pont(table, hote, badge, session, taches, fenetre.get(), canal));
     fenetre->page_->setWebChannel(canal, QWebEngineScript::MainWorld);
 
     fenetre->vue_ = new QWebEngineView(fenetre.get());

@@ -10,6 +10,7 @@
 
 #include "commandes.hpp"
 #include "hote_qt.hpp"
+#include "session_en_attente.hpp"
 
 class QWebEngineProfile;
 class QWebEnginePage;
@@ -25,8 +26,10 @@ class Fenetre : public QWidget {
     // Fails (with a text for developers) when the embedded page or Qt's channel script
     // is missing from the resources.
     [[nodiscard]] static std::expected<std::unique_ptr<Fenetre>, QString> construire(
-        const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
+        const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, SessionEnAttente& session,
         QThreadPool& taches);
+    // Brings the window forward: shown, not minimised, raised and activated.
+    void montrer();
     ~Fenetre() override;
 
   private:

@@ -1,5 +1,7 @@
 // Start-up: the shell, the shared badge state, the command table, the window; then the
-// event loop until the window is closed. A failure to build the window ends with status 1.
+// event loop until the window is closed, and the session the page had not saved yet.
+// A second start with the same data folder brings the first window forward and ends
+// with status 0. A failure to build the window ends with status 1.
 #include <unistd.h>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +19,10 @@
 #include "commandes.hpp"
 #include "fenetre.hpp"
 #include "hote_qt.hpp"
+#include "instance_unique.hpp"
 #include "jalons.hpp"
 #include "schema.hpp"
+#include "session_en_attente.hpp"
 
 namespace {
 
@@ -53,6 +58,25 @@ void echec_de_construction(QtMsgType type, const QMessageLogContext&, const QStr
     }
 }
 
+// Qt's own message for a missing display is English and speaks of reinstalling: say first,
+// in the user's words, what is missing.
+void signaler_absence_d_affichage() {
+#ifdef __linux__
+    const QByteArray plateforme = qgetenv("QT_QPA_PLATFORM");
+    if (!plateforme.isEmpty() && !plateforme.startsWith("xcb") && !plateforme.startsWith("wayland"))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        std::fputs("Aucun affichage graphique n'a été trouvé : Lumivane LED Badge a besoin d'une "
+                   "session de bureau (X11 ou Wayland). Pour programmer le badge sans fenêtre, "
+                   "utilisez lumivane-badge.\n",
+                   stderr);
+#endif
+}
+
+// Written at most this long after the window closed: a stalled disk must not keep a
+// closing window (or a logout) waiting.
+constexpr std::chrono::seconds DELAI_ECRITURE_FERMETURE{2};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -65,6 +89,7 @@ int main(int argc, char* argv[]) {
     rendu_logiciel_sans_processeur_graphique();
 
     const QtMessageHandler precedent = qInstallMessageHandler(echec_de_construction);
+    signaler_absence_d_affichage();
     QApplication application(argc, argv);
     appli::jalon("qapplication");
     QGuiApplication::setApplicationDisplayName(appli::NOM_PRODUIT);
@@ -73,24 +98,57 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(appli::IDENTIFIANT);
     QGuiApplication::setWindowIcon(QIcon(":/ui/icone.png"));
 
-    appli::SuiviBadge badge;
-    const appli::TableCommandes table = appli::table_commandes();
     appli::HoteQt hote;
+    const QString instance = appli::nom_instance(hote.dossier_itinerant().value_or(""));
+    if (appli::montrer_la_premiere(instance)) {
+        std::fputs("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan.\n",
+                   stderr);
+        return 0;
+    }
+    appli::Fenetre* premiere = nullptr;
+    appli::InstanceUnique unique([&premiere] {
+        if (premiere != nullptr) premiere->montrer();
+    });
+    // Two starts at the same moment: the one that could not take the name asks the other.
+    if (!unique.ecouter(instance) && appli::montrer_la_premiere(instance)) return 0;
+
+    appli::SuiviBadge badge;
+    appli::SessionEnAttente session;
+    const appli::TableCommandes table = appli::table_commandes();
     // Destroyed before the handle and the table: waits for the tasks. Its tasks mostly
     // wait for the USB worker, so a badge poll and a send never hold it all.
     QThreadPool taches;
     taches.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 
-    auto fenetre = appli::Fenetre::construire(table, hote, badge, taches);
+    auto fenetre = appli::Fenetre::construire(table, hote, badge, session, taches);
     if (!fenetre) {
         std::fprintf(stderr, "Impossible de construire la fenêtre : %s\n",
                      qPrintable(fenetre.error()));
         return 1;
     }
+    premiere = fenetre->get();
     (*fenetre)->show();
     (*fenetre)->activateWindow();
     appli::jalon("fenetre_montree");
     appli::fermer_sur_signal();
     qInstallMessageHandler(precedent);
-    return application.exec();
+    const int statut = application.exec();
+
+    using appli::IssueFermeture;
+    switch (appli::ecrire_session_en_attente(hote, session, DELAI_ECRITURE_FERMETURE)) {
+        case IssueFermeture::RienAEcrire:
+        case IssueFermeture::Ecrite:
+            break;
+        case IssueFermeture::Echec:
+            std::fputs("Vos dernières modifications n'ont pas pu être enregistrées.\n", stderr);
+            break;
+        case IssueFermeture::TropLongue:
+            std::fputs("L'enregistrement de vos dernières modifications ne s'est pas terminé "
+                       "à temps.\n",
+                       stderr);
+            // The write goes on in its own thread: end without waiting for it.
+            std::fflush(stderr);
+            std::_Exit(statut);
+    }
+    return statut;
 }

@@ -12,9 +12,10 @@ constexpr const char* FILTRE = "Programme Lumivane LED Badge (*.json)";
 
 // Runs one command on the calling thread and hands its outcome to the handle, which
 // brings it to the interface thread.
-void executer(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, int id,
-              const std::string& nom, const badge::Json& arguments) {
-    Contexte contexte{hote, badge};
+void executer(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
+              SessionEnAttente& session, int id, const std::string& nom,
+              const badge::Json& arguments) {
+    Contexte contexte{hote, badge, &session};
     const Resultat resultat = table.executer(nom, arguments, contexte);
     if (resultat)
         hote.repondre(id, true, texte_json(*resultat));
@@ -25,11 +26,12 @@ void executer(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, int 
 }  // namespace
 
 Pont::Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
-           QThreadPool& taches, QWidget* fenetre, QObject* parent)
+           SessionEnAttente& session, QThreadPool& taches, QWidget* fenetre, QObject* parent)
     : QObject(parent),
       table_(table),
       hote_(hote),
       badge_(badge),
+      session_(session),
       taches_(taches),
       fenetre_(fenetre) {
     // Queued when emitted from a task or the USB worker; the connections end with the bridge.
@@ -43,13 +45,14 @@ void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
 
     const Commande* trouvee = table_.trouver(nom);
     if (trouvee != nullptr && trouvee->execution == Execution::Tache) {
-        (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &badge = badge_, id, nom,
+        (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &badge = badge_,
+                                           &session = session_, id, nom,
                                            valeurs = std::move(valeurs)] {
-            executer(table, hote, badge, id, nom, valeurs);
+            executer(table, hote, badge, session, id, nom, valeurs);
         });
         return;
     }
-    executer(table_, hote_, badge_, id, nom, valeurs);
+    executer(table_, hote_, badge_, session_, id, nom, valeurs);
 }
 
 void Pont::choisirFichierAOuvrir(int id) {

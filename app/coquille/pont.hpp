@@ -10,14 +10,15 @@
 
 #include "commandes.hpp"
 #include "hote_qt.hpp"
+#include "session_en_attente.hpp"
 
 namespace appli {
 
 class Pont : public QObject {
     Q_OBJECT
   public:
-    // The table, the handle, the state and the pool outlive the bridge.
-    Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
+    // The table, the handle, the states and the pool outlive the bridge.
+    Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, SessionEnAttente& session,
          QThreadPool& taches, QWidget* fenetre, QObject* parent = nullptr);
 
     Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
@@ -35,6 +36,7 @@ class Pont : public QObject {
     const TableCommandes& table_;
     HoteQt& hote_;
     SuiviBadge& badge_;
+    SessionEnAttente& session_;
     QThreadPool& taches_;
     QWidget* fenetre_;
 };

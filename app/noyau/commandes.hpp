@@ -35,9 +35,14 @@ struct Arguments {
     std::string chemin;
 };
 
+class SessionEnAttente;
+
 struct Contexte {
     Hote& hote;
     SuiviBadge& badge;  // what the badge commands share
+    // The working programme not written yet, kept for the window's close; the
+    // command-line tool has none.
+    SessionEnAttente* session = nullptr;
 };
 
 using Corps = std::function<Resultat(const Arguments&, Contexte&)>;

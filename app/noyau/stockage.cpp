@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "badge/texte.hpp"
+#include "session_en_attente.hpp"
 
 namespace appli {
 
@@ -489,7 +490,16 @@ void ajouter_commandes_stockage(TableCommandes& table) {
     });
     ajouter(table, "sauver_session", {Argument::Programme}, [](const Arguments& a, Contexte& c) {
         if (!a.programme) return Resultat(unexpected(std::string(SANS_PROGRAMME)));
-        return en_resultat(sauver_session(c.hote, *a.programme));
+        auto ecrit = sauver_session(c.hote, *a.programme);
+        // The page saves its latest programme: written, nothing is left for the close;
+        // refused, the close tries again.
+        if (c.session != nullptr) {
+            if (ecrit)
+                c.session->oublier();
+            else
+                c.session->retenir(*a.programme);
+        }
+        return en_resultat(std::move(ecrit));
     });
     ajouter(table, "charger_session", {},
             [](const Arguments&, Contexte& c) -> Resultat { return charger_session(c.hote); });

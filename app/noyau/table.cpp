@@ -1,6 +1,7 @@
 // The application's whole command table: each module adds its own commands.
 #include "commandes.hpp"
 #include "envoi.hpp"
+#include "session_en_attente.hpp"
 #include "stockage.hpp"
 
 namespace appli {
@@ -10,6 +11,7 @@ TableCommandes table_commandes() {
     ajouter_commandes_moteur(table);
     ajouter_commandes_stockage(table);
     ajouter_commandes_envoi(table);
+    ajouter_commandes_session(table);
     return table;
 }
 

@@ -183,7 +183,7 @@ async function attendreDevTools(port, application) {
  *  - attacher: false to leave the page alone until attacherPage() is called (attaching
  *    DevTools to a page makes its renderer work: a benchmark of the start must not).
  * Gives { page, attacherPage(), navigateur, application, dossier, affichage, mesures,
- * arreter() }; mesures.lanceA is the start on the Unix epoch clock, the clock of the
+ * environnement, arreter() }; mesures.lanceA is the start on the Unix epoch clock, the clock of the
  * page's timeOrigin.
  */
 export async function demarrer({
@@ -284,6 +284,8 @@ export async function demarrer({
       affichage,
       mesures,
       dossierEcran: xvfb ? path.join(dossier, 'ecran') : null,
+      // The application's environment, to start another copy beside it.
+      environnement: env,
       // Plugs or unplugs the played badge: the stand-in reads its scenario again at each
       // search, so the file is replaced whole (written aside, then renamed over it).
       changerScenario(texte) {

@@ -56,6 +56,9 @@ class ConnexionX {
     const formats = reponse[29];
     const ecran = 40 + Math.ceil(longueurVendeur / 4) * 4 + formats * 8;
     this.racine = reponse.readUInt32LE(ecran);
+    this.largeurEcran = reponse.readUInt16LE(ecran + 20);
+    this.hauteurEcran = reponse.readUInt16LE(ecran + 22);
+    this.baseIdentifiants = reponse.readUInt32LE(12);
   }
 
   #requete(octets) {
@@ -96,21 +99,81 @@ class ConnexionX {
     return { x: r.readInt16LE(12), y: r.readInt16LE(14), largeur: r.readUInt16LE(16), hauteur: r.readUInt16LE(18) };
   }
 
+  // SetInputFocus, then GetInputFocus (which answers, so every request before it is done
+  // by then): gives the window that has the input focus afterwards (0 for none).
+  async focaliser(fenetre) {
+    const demande = Buffer.alloc(16);
+    demande[0] = 42; // SetInputFocus, reverting to nothing
+    demande.writeUInt16LE(3, 2);
+    demande.writeUInt32LE(fenetre, 4);
+    demande[12] = 43; // GetInputFocus
+    demande.writeUInt16LE(1, 14);
+    const reponse = await this.#requete(demande);
+    return reponse.readUInt32LE(8);
+  }
+
+  // A window of the whole screen, titled, mapped on top of the others; it goes with the
+  // connection.
+  async couvrir(titre) {
+    const fenetre = this.baseIdentifiants | 1;
+    const creation = Buffer.alloc(36);
+    creation[0] = 1; // CreateWindow, depth of the parent
+    creation.writeUInt16LE(9, 2);
+    creation.writeUInt32LE(fenetre, 4);
+    creation.writeUInt32LE(this.racine, 8);
+    creation.writeUInt16LE(this.largeurEcran, 16);
+    creation.writeUInt16LE(this.hauteurEcran, 18);
+    creation.writeUInt16LE(1, 22); // InputOutput, visual of the parent
+    creation.writeUInt32LE(0x200, 28); // override-redirect
+    creation.writeUInt32LE(1, 32);
+    const nom = Buffer.from(titre, 'latin1');
+    const propriete = Buffer.alloc(24 + Math.ceil(nom.length / 4) * 4);
+    propriete[0] = 18; // ChangeProperty, replace
+    propriete.writeUInt16LE(propriete.length / 4, 2);
+    propriete.writeUInt32LE(fenetre, 4);
+    propriete.writeUInt32LE(ATOME_WM_NAME, 8);
+    propriete.writeUInt32LE(31, 12); // STRING
+    propriete[16] = 8;
+    propriete.writeUInt32LE(nom.length, 20);
+    nom.copy(propriete, 24);
+    const affichage = Buffer.alloc(8);
+    affichage[0] = 8; // MapWindow
+    affichage.writeUInt16LE(2, 2);
+    affichage.writeUInt32LE(fenetre, 4);
+    this.prise.write(Buffer.concat([creation, propriete, affichage]));
+    await this.focaliser(0);
+  }
+
   fermer() {
     this.prise.destroy();
   }
 }
 
-// [{ titre, largeur, hauteur, x, y }] for the children of the root window that have a
-// title. Without a window manager they are the application's own top-level windows.
-export async function fenetresX(affichage) {
+async function connecter(affichage) {
   const numero = /^:(\d+)/.exec(affichage)?.[1];
   if (numero === undefined) throw new Error(`affichage non local : ${affichage}`);
   const prise = net.createConnection(`/tmp/.X11-unix/X${numero}`);
   await new Promise((resoudre, rejeter) => prise.once('connect', resoudre).once('error', rejeter));
   const connexion = new ConnexionX(prise);
+  await connexion.ouvrir();
+  return connexion;
+}
+
+// Puts a window titled `titre` over every other, as another program's window would be;
+// gives the function that takes it away.
+export async function couvrirEcran(affichage, titre) {
+  const connexion = await connecter(affichage);
+  await connexion.couvrir(titre);
+  return () => connexion.fermer();
+}
+
+
+// [{ titre, largeur, hauteur, x, y }] for the children of the root window that have a
+// title, from the bottom of the stack to its top. Without a window manager they are the
+// application's own top-level windows.
+export async function fenetresX(affichage) {
+  const connexion = await connecter(affichage);
   try {
-    await connexion.ouvrir();
     const fenetres = [];
     for (const fenetre of await connexion.enfants(connexion.racine)) {
       const titre = await connexion.titre(fenetre);
