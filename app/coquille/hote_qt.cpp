@@ -1,24 +1,38 @@
 #include "hote_qt.hpp"
 
+#ifdef __linux__
+#include "dossiers.hpp"
+#else
 #include <QFile>
 #include <QStandardPaths>
+#endif
 
 namespace appli {
 namespace {
 
+#ifndef __linux__
 std::optional<std::filesystem::path> dossier(QStandardPaths::StandardLocation emplacement) {
     const QString chemin = QStandardPaths::writableLocation(emplacement);
     if (chemin.isEmpty()) return std::nullopt;
     return std::filesystem::path(QFile::encodeName(chemin).toStdString());
 }
+#endif
 
 }  // namespace
 
+#ifdef __linux__
+// The command-line tool's rule, so that both fronts share one folder whatever the
+// environment. QStandardPaths would put the folder under the root folder without HOME,
+// under the working folder with a relative XDG_DATA_HOME, and passes names through
+// QString, which does not keep bytes that are not UTF-8.
+HoteQt::HoteQt() : itinerant_(dossier_donnees()), local_(itinerant_) {}
+#else
 // The application name is the identifier and there is no organisation name, so both
-// folders end in com.lumivane.ledbadge (on Linux both are $XDG_DATA_HOME/<identifier>).
+// folders end in com.lumivane.ledbadge.
 HoteQt::HoteQt()
     : itinerant_(dossier(QStandardPaths::AppDataLocation)),
       local_(dossier(QStandardPaths::AppLocalDataLocation)) {}
+#endif
 
 std::optional<std::filesystem::path> HoteQt::dossier_itinerant() const {
     return itinerant_;

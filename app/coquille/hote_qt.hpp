@@ -1,6 +1,7 @@
-// The application handle as the Qt shell gives it: the per-user folders from
-// QStandardPaths, and delivery to the page of events and of the answers of commands
-// that ran on the task pool, through queued signals received on the interface thread.
+// The application handle as the Qt shell gives it: the per-user folders (on Linux those
+// of appli::dossier_donnees, as the command-line tool; elsewhere QStandardPaths's), and
+// delivery to the page of events and of the answers of commands that ran on the task
+// pool, through queued signals received on the interface thread.
 #pragma once
 
 #include <QObject>

@@ -16,6 +16,10 @@ namespace appli {
 namespace {
 
 constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
+// Neither the user's send name nor the lock file could be taken: writing anyway could mix
+// this send with another one, so it waits for the user to try again.
+constexpr const char* RESERVATION_IMPOSSIBLE =
+    "Impossible de réserver le badge pour cet envoi : réessayez dans un instant.";
 constexpr const char* TERMINE = "Programmation terminée.";
 constexpr const char* AUCUN_BADGE =
     "Aucun badge détecté. Branchez votre badge LED sur un port USB.";
@@ -92,9 +96,11 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
     IssueEnvoi issue;
     {
         // Released however the blocking work ends; taken before the journal line so that a
-        // send refused because another process is writing leaves no line.
+        // refused send (another process writing, or no lock to be had) leaves no line.
         const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
-        if (!envoi) return std::unexpected(DEJA_EN_COURS);
+        if (!envoi)
+            return std::unexpected(envoi.error() == RefusEnvoi::Occupe ? DEJA_EN_COURS
+                                                                       : RESERVATION_IMPOSSIBLE);
         journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
                                        " rapports, longueurs " + liste_blocs(*encodage));
         issue = programmer_badge(*encodage, contexte.hote);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <expected>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,12 @@ namespace appli {
 // The file whose lock every process of the user takes while it writes to the badge.
 inline constexpr const char* FICHIER_VERROU_ENVOI = "envoi.verrou";
 
+// Why a send cannot start now.
+enum class RefusEnvoi {
+    Occupe,      // another send is writing to the badge, in this process or in another
+    Impossible,  // neither lock could be taken, so nothing tells whether another send runs
+};
+
 class SuiviBadge {
   public:
     // A send under way: taken by the code that writes to the badge, released when destroyed.
@@ -24,7 +31,8 @@ class SuiviBadge {
       public:
         Envoi(Envoi&& autre) noexcept
             : drapeau_(std::exchange(autre.drapeau_, nullptr)),
-              verrou_(std::exchange(autre.verrou_, -1)) {}
+              verrou_fichier_(std::exchange(autre.verrou_fichier_, -1)),
+              verrou_nom_(std::exchange(autre.verrou_nom_, -1)) {}
         Envoi(const Envoi&) = delete;
         Envoi& operator=(const Envoi&) = delete;
         Envoi& operator=(Envoi&&) = delete;
@@ -32,18 +40,25 @@ class SuiviBadge {
 
       private:
         friend class SuiviBadge;
-        Envoi(std::atomic<bool>& drapeau, int verrou) : drapeau_(&drapeau), verrou_(verrou) {}
+        Envoi(std::atomic<bool>& drapeau, int verrou_fichier, int verrou_nom)
+            : drapeau_(&drapeau), verrou_fichier_(verrou_fichier), verrou_nom_(verrou_nom) {}
         std::atomic<bool>* drapeau_;
-        int verrou_;  // descriptor holding the lock of the lock file, or -1
+        int verrou_fichier_;  // descriptor holding the lock of the lock file, or -1
+        int verrou_nom_;      // socket bound to the user's send name, or -1
     };
 
-    // The send for the caller, or nothing when another one is under way: in this process
-    // (this object's flag), or in any process of the same user, the application or the
-    // command-line tool (an exclusive lock on FICHIER_VERROU_ENVOI in the host's local
-    // folder, held until the Envoi is destroyed). Never waits. When the lock file cannot
-    // be opened (no local folder, a folder that cannot be written), only the flag applies:
-    // a send is not refused for want of a lock file.
-    [[nodiscard]] std::optional<Envoi> commencer_envoi(const Hote& hote);
+    // The send for the caller, never waiting. Three locks guard the badge, all held until
+    // the Envoi is destroyed:
+    // - this object's flag, for the sends of this process;
+    // - on Linux, the abstract socket name "\0com.lumivane.ledbadge/envoi/<uid>", bound by
+    //   one process of the user at a time (the application or the command-line tool). It
+    //   needs no folder, so a send is guarded even when the data folder is unusable;
+    // - an exclusive lock on FICHIER_VERROU_ENVOI in the host's local folder, when the file
+    //   can be opened, which also reaches processes of another network namespace that
+    //   share the folder.
+    // Occupe when any of them is held elsewhere; Impossible when neither the name nor the
+    // file could be taken (a send is never let through unguarded).
+    [[nodiscard]] std::expected<Envoi, RefusEnvoi> commencer_envoi(const Hote& hote);
     [[nodiscard]] bool envoi_en_cours() const { return envoi_en_cours_.load(); }
 
     // Writes "détection : <texte>" to the journal when the text differs from the last one

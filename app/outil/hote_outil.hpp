@@ -1,6 +1,6 @@
-// The command layer's host in the command-line tool: the same per-user folders as the
-// window ($XDG_DATA_HOME/com.lumivane.ledbadge on Linux, for programmes and journal
-// alike), and events handed to a listener instead of a page.
+// The command layer's host in the command-line tool: the same per-user folder as the
+// window (appli::dossier_donnees, for programmes, journal and send lock alike), and
+// events handed to a listener instead of a page.
 #pragma once
 
 #include <filesystem>
@@ -8,20 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "dossiers.hpp"
 #include "hote.hpp"
 
 namespace outil {
-
-// $XDG_DATA_HOME/<identifier> when XDG_DATA_HOME is an absolute path, else
-// <home>/.local/share/<identifier>, the home folder being $HOME or, without it, the
-// user database's; nothing when no home folder is known.
-[[nodiscard]] std::optional<std::filesystem::path> dossier_donnees();
 
 class HoteOutil final : public appli::Hote {
   public:
     using Ecouteur = std::function<void(const std::string& evenement, const badge::Json& charge)>;
 
-    HoteOutil() : dossier_(dossier_donnees()) {}
+    HoteOutil() : dossier_(appli::dossier_donnees()) {}
 
     [[nodiscard]] std::optional<std::filesystem::path> dossier_itinerant() const override {
         return dossier_;

@@ -75,7 +75,13 @@ std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) 
     if (absent(chemin))
         return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
     const std::string illisible(appli::phrase(appli::ErreurStockage::FichierIllisible));
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Opened and read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited
+    // for until its writer has written everything and closed it. A directory cannot be
+    // read and stays unreadable.
+    int fd;
+    do {
+        fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(echec(illisible));
     // Drawing files are small: 11 rows of at most a few thousand columns.
     auto texte = appli::lire_au_plus(fd, appli::TAILLE_MAX_FICHIER);

@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -31,6 +39,8 @@ constexpr const char* BADGE = "appareil 0483 5750 /dev/hidraw3";
 constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
 constexpr const char* COMMUNICATION =
     "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
+constexpr const char* RESERVATION_IMPOSSIBLE =
+    "Impossible de réserver le badge pour cet envoi : réessayez dans un instant.";
 constexpr const char* LIGNE_ENVOI = "envoi : 14 rapports, longueurs [2, 0, 1, 0, 0, 0, 0, 0]";
 
 Json image(std::size_t largeur, bool actif = true) {
@@ -163,7 +173,8 @@ TEST_F(Envoi, RefusDeLEncodeurAvantToutLeReste) {
     scenario({BADGE});
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        const auto deja = c.drapeau ? badge.commencer_envoi(hote) : std::nullopt;
+        std::optional<SuiviBadge::Envoi> deja;
+        if (c.drapeau) deja.emplace(badge.commencer_envoi(hote).value());
         const auto reponse = envoyer(c.programme, c.debug);
         ASSERT_FALSE(reponse.has_value());
         EXPECT_TRUE(reponse.error().starts_with(c.debut)) << reponse.error();
@@ -298,6 +309,30 @@ class VerrouExterne {
     int fd_;
 };
 
+// The user's send name, bound as another process of the user binds it.
+class NomExterne {
+  public:
+    NomExterne() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+    ~NomExterne() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    NomExterne(const NomExterne&) = delete;
+    NomExterne& operator=(const NomExterne&) = delete;
+    [[nodiscard]] bool prendre() const {
+        const std::string nom =
+            std::string(1, '\0') + "com.lumivane.ledbadge/envoi/" + std::to_string(::getuid());
+        sockaddr_un adresse{};
+        adresse.sun_family = AF_UNIX;
+        std::memcpy(adresse.sun_path, nom.data(), nom.size());
+        return fd_ >= 0 &&
+               ::bind(fd_, reinterpret_cast<const sockaddr*>(&adresse),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + nom.size())) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
 TEST_F(Envoi, VerrouPrisAilleursRefusSansToucherAuBadge) {
     scenario({BADGE});
     const auto chemin = chemin_verrou_envoi(hote);
@@ -332,11 +367,14 @@ TEST_F(Envoi, VerrouTenuPendantLEcritureEtRenduApres) {
     ASSERT_FALSE(hote.evenements().empty());
     VerrouExterne pendant(*chemin_verrou_envoi(hote));
     const bool pris_pendant = pendant.prendre();
+    const bool nom_pris_pendant = NomExterne().prendre();
     reel.join();
 
     EXPECT_FALSE(pris_pendant);
+    EXPECT_FALSE(nom_pris_pendant);
     VerrouExterne apres(*chemin_verrou_envoi(hote));
     EXPECT_TRUE(apres.prendre());
+    EXPECT_TRUE(NomExterne().prendre());
 }
 
 TEST_F(Envoi, SansFichierDeVerrouLEnvoiSeFaitQuandMeme) {
@@ -354,6 +392,78 @@ TEST_F(Envoi, SansFichierDeVerrouLEnvoiSeFaitQuandMeme) {
     fs::create_directories(*chemin_verrou_envoi(bloque));
     EXPECT_EQ(envoyer_avec(bloque), Resultat(Json("Programmation terminée.")));
     EXPECT_FALSE(badge.envoi_en_cours());
+}
+
+// A local folder where no lock file can ever be: a regular file in the folder's place.
+void dossier_local_en_fichier(const essai::HoteEssai& h) {
+    fs::create_directories(h.racine() / "local");
+    std::ofstream(h.racine() / "local" / IDENTIFIANT) << "pas un dossier";
+}
+
+TEST_F(Envoi, UnAutreProcessusEstRefuseQuelsQueSoientLesDossiers) {
+    scenario({BADGE});
+    enum class Dossier { Normal, Fichier, Aucun };
+    const auto preparer = [](essai::HoteEssai& h, Dossier dossier) {
+        if (dossier == Dossier::Fichier) dossier_local_en_fichier(h);
+        if (dossier == Dossier::Aucun) h.sans_dossiers();
+    };
+    const struct {
+        const char* nom;
+        Dossier tenant;  // the folder of the process writing to the badge
+        Dossier second;  // the folder of the one that tries to send meanwhile
+    } cas[] = {
+        {"fichier_pendant_un_envoi_normal", Dossier::Normal, Dossier::Fichier},
+        {"fichier_pendant_un_envoi_sans_fichier", Dossier::Fichier, Dossier::Fichier},
+        {"normal_pendant_un_envoi_sans_fichier", Dossier::Fichier, Dossier::Normal},
+        {"sans_dossier_des_deux_cotes", Dossier::Aucun, Dossier::Aucun},
+        // Another folder is not another badge.
+        {"deux_dossiers_normaux", Dossier::Normal, Dossier::Normal},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::HoteEssai hote_tenant;
+        essai::HoteEssai hote_second;
+        preparer(hote_tenant, c.tenant);
+        preparer(hote_second, c.second);
+        // Two objects, as the application and the tool (or two tools) hold one each.
+        SuiviBadge tenant;
+        SuiviBadge second;
+        Contexte contexte_second{hote_second, second};
+        {
+            const auto envoi = tenant.commencer_envoi(hote_tenant);
+            ASSERT_TRUE(envoi.has_value());
+            const auto refus = table.executer(
+                "envoyer", Json{{"programme", exemple()}, {"debug", false}}, contexte_second);
+            ASSERT_FALSE(refus.has_value());
+            EXPECT_EQ(refus.error(), DEJA_EN_COURS);
+            EXPECT_FALSE(second.envoi_en_cours());
+        }
+        // Once the first send is over, the second object takes the badge.
+        EXPECT_TRUE(second.commencer_envoi(hote_second).has_value());
+        EXPECT_FALSE(fs::exists(hote_second.racine() / "local" / IDENTIFIANT / "logs"));
+    }
+    EXPECT_TRUE(appels_usb("enumeration").empty());
+}
+
+TEST_F(Envoi, SansAucunVerrouPossibleLEnvoiEstRefuse) {
+    scenario({BADGE});
+    essai::HoteEssai bloque;
+    dossier_local_en_fichier(bloque);
+    Contexte contexte_bloque{bloque, badge};
+    // In a child process left without a single free descriptor: the socket cannot be made
+    // and the lock file cannot be opened, so nothing could keep another send out.
+    EXPECT_EXIT(
+        {
+            rlimit limite{};
+            ::getrlimit(RLIMIT_NOFILE, &limite);
+            limite.rlim_cur = 0;
+            if (::setrlimit(RLIMIT_NOFILE, &limite) != 0) std::_Exit(2);
+            const auto reponse = table.executer(
+                "envoyer", Json{{"programme", exemple()}, {"debug", false}}, contexte_bloque);
+            std::fputs(reponse ? "envoyé" : reponse.error().c_str(), stderr);
+            std::_Exit(!reponse && !badge.envoi_en_cours() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), std::string("^") + RESERVATION_IMPOSSIBLE + "$");
 }
 
 TEST_F(Envoi, ModeDebugPendantUnEnvoiReel) {

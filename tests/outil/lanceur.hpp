@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -86,6 +88,12 @@ class Maison {
             for (const auto& ligne : lignes) fichier << ligne << "\n";
         }
         fs::rename(provisoire, racine_ / "scenario.txt");
+    }
+
+    // Sets (or, with nothing, removes) a variable of the tool's environment for the runs
+    // that follow, in place of the test's own value.
+    void variable(const std::string& nom, std::optional<std::string> valeur) {
+        variables_.insert_or_assign(nom, std::move(valeur));
     }
 
     void ecrire(const fs::path& chemin, const std::string& texte) const {
@@ -265,10 +273,15 @@ class Maison {
         for (const char* garde : {"PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
             if (const char* valeur = std::getenv(garde))
                 env.push_back(std::string(garde) + "=" + valeur);
+        for (const auto& [nom, valeur] : variables_) {
+            std::erase_if(env, [&](const std::string& v) { return v.starts_with(nom + "="); });
+            if (valeur) env.push_back(nom + "=" + *valeur);
+        }
         return env;
     }
 
     fs::path racine_;
+    std::map<std::string, std::optional<std::string>> variables_;
     mutable int compteur_ = 0;
 };
 

@@ -190,27 +190,43 @@ TEST_F(EnvoiOutil, DeuxOutilsEnsembleUnSeulEcritLAutreEstRefuse) {
             rapports_du_texte(maison.lancer(commande({"rapports", "--texte", texte})).sortie));
     ASSERT_NE(flux[0], flux[1]);
 
-    std::vector<Processus> processus;
-    for (const auto& texte : messages)
-        processus.push_back(maison.demarrer(commande({"envoyer", "--texte", texte})));
-    std::vector<Issue> issues;
-    for (const auto& p : processus) issues.push_back(Maison::attendre(p));
+    const struct {
+        const char* nom;
+        bool dossier_en_fichier;  // a regular file in the data folder's place: no lock file
+    } cas[] = {{"dossier_utilisable", false}, {"dossier_en_fichier", true}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Maison propre;
+        if (c.dossier_en_fichier) propre.ecrire(propre.dossier_application(), "");
 
-    ASSERT_EQ(issues[0].statut + issues[1].statut, 1)
-        << issues[0].erreur << " / " << issues[1].erreur;
-    const std::size_t gagnant = issues[0].statut == 0 ? 0 : 1;
-    const Issue& refuse = issues[1 - gagnant];
-    EXPECT_EQ(issues[gagnant].sortie, "Programmation terminée.\n");
-    EXPECT_EQ(refuse.sortie, "");
-    EXPECT_EQ(refuse.erreur, std::string(DEJA_EN_COURS) + "\n");
-    // The refused tool never reached the badge: one search, one opening, one whole stream.
-    EXPECT_EQ(maison.appels_usb("enumeration").size(), 1u);
-    EXPECT_EQ(maison.appels_usb("ouverture").size(), 1u);
-    EXPECT_EQ(maison.ecritures(), flux[gagnant]);
-    const auto journal = maison.journal();
-    ASSERT_EQ(journal.size(), 2u);
-    EXPECT_TRUE(journal[0].starts_with("envoi : "));
-    EXPECT_EQ(journal[1], "envoi : terminé");
+        std::vector<Processus> processus;
+        for (const auto& texte : messages)
+            processus.push_back(propre.demarrer(commande({"envoyer", "--texte", texte})));
+        std::vector<Issue> issues;
+        for (const auto& p : processus) issues.push_back(Maison::attendre(p));
+
+        ASSERT_EQ(issues[0].statut + issues[1].statut, 1)
+            << issues[0].erreur << " / " << issues[1].erreur;
+        const std::size_t gagnant = issues[0].statut == 0 ? 0 : 1;
+        const Issue& refuse = issues[1 - gagnant];
+        EXPECT_EQ(issues[gagnant].sortie, "Programmation terminée.\n");
+        EXPECT_EQ(refuse.sortie, "");
+        EXPECT_EQ(refuse.erreur, std::string(DEJA_EN_COURS) + "\n");
+        // The refused tool never reached the badge: one search, one opening, one whole
+        // stream, never two streams mixed.
+        EXPECT_EQ(propre.appels_usb("enumeration").size(), 1u);
+        EXPECT_EQ(propre.appels_usb("ouverture").size(), 1u);
+        EXPECT_EQ(propre.ecritures(), flux[gagnant]);
+        const auto journal = propre.journal();
+        if (c.dossier_en_fichier) {
+            EXPECT_TRUE(journal.empty());
+            EXPECT_TRUE(fs::is_regular_file(propre.dossier_application()));
+            continue;
+        }
+        ASSERT_EQ(journal.size(), 2u);
+        EXPECT_TRUE(journal[0].starts_with("envoi : "));
+        EXPECT_EQ(journal[1], "envoi : terminé");
+    }
 }
 
 }  // namespace

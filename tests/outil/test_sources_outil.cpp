@@ -1,9 +1,20 @@
 // Where the tool's programme comes from: a programme file, standard input, a stored
 // programme, the session, or messages given on the command line; and what `apercu`
 // shows of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "badge/encodage.hpp"
@@ -176,6 +187,73 @@ TEST_F(SourcesOutil, MessagesEnLigneDansLOrdreAvecLeursReglages) {
         {"rapports", "--dessin", dessin.string(), "--texte", "Salut", "--texte", "Fin", "--police",
          "gras", "--effet", "fixe", "--vitesse", "7", "--clignotement", "--bordure"}));
     EXPECT_NE(inverse.sortie, maison.lancer(commande({"rapports", reglages.string()})).sortie);
+}
+
+// A slow command writing into a FIFO: it opens it 300 ms from now (as soon as a reader is
+// there, within ten seconds), writes each piece with a pause between them, then closes it.
+// Gives whether it found a reader.
+std::future<bool> ecrivain_lent(const fs::path& tube, std::vector<std::string> morceaux) {
+    return std::async(std::launch::async, [tube, morceaux = std::move(morceaux)] {
+        // A reader that leaves early makes the write fail here, not kill the test.
+        sigset_t tuyau;
+        sigemptyset(&tuyau);
+        sigaddset(&tuyau, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &tuyau, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int fd = -1;
+        while ((fd = ::open(tube.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               errno == ENXIO && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd < 0) return false;
+        ::fcntl(fd, F_SETFL, 0);
+        for (std::size_t k = 0; k < morceaux.size(); ++k) {
+            if (k > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::string_view reste = morceaux[k];
+            while (!reste.empty()) {
+                const ssize_t n = ::write(fd, reste.data(), reste.size());
+                if (n <= 0) break;
+                reste.remove_prefix(static_cast<std::size_t>(n));
+            }
+        }
+        ::close(fd);
+        return true;
+    });
+}
+
+TEST_F(SourcesOutil, DessinLuDUnTubeJusquALaFinCommeCatLeLirait) {
+    const fs::path croix = maison.racine() / "croix.txt";
+    maison.ecrire(croix, "#.#\n.#.\n#.#\n");
+    const auto depuis_fichier = maison.lancer(commande({"apercu", "--dessin", croix.string()}));
+    ASSERT_EQ(depuis_fichier.statut, 0) << depuis_fichier.erreur;
+    ASSERT_NE(depuis_fichier.sortie.find("Message 1 (3 colonnes)\n#.#\n"), std::string::npos);
+
+    const struct {
+        const char* nom;
+        std::vector<std::string> morceaux;
+        int statut;
+        std::string sortie;
+        std::string erreur;
+    } cas[] = {
+        {"lent_en_deux_fois", {"#.#\n.#", ".\n#.#\n"}, 0, depuis_fichier.sortie, ""},
+        // One byte past the size a file may have, as for a regular file.
+        {"trop_grand", {std::string(1024 * 1024 + 1, '.')}, 1, "", "Fichier illisible.\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const fs::path tube = maison.racine() / (std::string(c.nom) + ".fifo");
+        ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0) << std::strerror(errno);
+        auto ecrivain = ecrivain_lent(tube, c.morceaux);
+        const auto issue = maison.lancer(commande({"apercu", "--dessin", tube.string()}));
+        EXPECT_TRUE(ecrivain.get()) << "l'outil n'a pas attendu l'écrivain";
+        EXPECT_EQ(issue.statut, c.statut);
+        EXPECT_EQ(issue.sortie, c.sortie);
+        EXPECT_EQ(issue.erreur, c.erreur);
+    }
+    // What cannot be read at all stays unreadable.
+    const auto dossier = maison.lancer(commande({"apercu", "--dessin", maison.racine().string()}));
+    EXPECT_EQ(dossier.statut, 1);
+    EXPECT_EQ(dossier.erreur, "Fichier illisible.\n");
 }
 
 TEST(JaugeMemoire, LesMotsDeLaJaugeDeLaPage) {

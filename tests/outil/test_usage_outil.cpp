@@ -155,6 +155,20 @@ TEST_F(UsageOutil, VersionEtProgrammesEnregistres) {
     EXPECT_EQ(liste.erreur, "");
 }
 
+TEST_F(UsageOutil, XdgDataHomeRelatifIgnoreAuProfitDuDossierPersonnel) {
+    const fs::path personnel =
+        maison.racine() / "maison" / ".local" / "share" / appli::IDENTIFIANT / "programmes";
+    maison.ecrire(personnel / "Chez moi.json", R"({"messages": []})");
+    // What a relative XDG_DATA_HOME would name from the tool's working folder.
+    maison.ecrire(maison.racine() / "relatif" / appli::IDENTIFIANT / "programmes" / "Leurre.json",
+                  R"({"messages": []})");
+    maison.variable("XDG_DATA_HOME", "relatif");
+    const auto liste = maison.lancer(commande({"programmes"}));
+    EXPECT_EQ(liste.statut, 0);
+    EXPECT_EQ(liste.sortie, "Chez moi\n");
+    EXPECT_EQ(liste.erreur, "");
+}
+
 TEST_F(UsageOutil, SortieStandardFermeeOuPleineEstUnEchec) {
     const int plein = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (plein < 0) GTEST_SKIP() << "/dev/full absent";
