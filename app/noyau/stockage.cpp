@@ -83,6 +83,8 @@ class Descripteur {
 std::expected<std::string, ErreurStockage> lire_octets(const fs::path& chemin) {
     // O_NONBLOCK so that opening a FIFO does not wait for a writer; only regular files pass.
     Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Gone (deleted by another program, or a link to nothing) is told apart from unreadable.
+    if (fd.get() < 0 && errno == ENOENT) return unexpected(ErreurStockage::Introuvable);
     struct stat etat {};
     if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
         static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_FICHIER)
@@ -220,6 +222,8 @@ std::string_view phrase(ErreurStockage erreur) {
             return "Impossible de créer le dossier des programmes.";
         case ErreurStockage::LectureDossier:
             return "Lecture des programmes impossible.";
+        case ErreurStockage::Introuvable:
+            return "Fichier introuvable.";
         case ErreurStockage::FichierIllisible:
             return "Fichier illisible.";
         case ErreurStockage::PasUnProgramme:

@@ -23,7 +23,8 @@ enum class ErreurStockage {
     DossierIntrouvable,  // the host gives no roaming folder
     CreationDossier,     // the programmes folder cannot be created
     LectureDossier,      // the programmes folder cannot be enumerated
-    FichierIllisible,    // cannot open or read, too big, or not UTF-8
+    Introuvable,         // the file to read does not exist (a link to nothing included)
+    FichierIllisible,    // there but cannot be opened or read, too big, or not UTF-8
     PasUnProgramme,      // UTF-8 text that is not one programme
     Enregistrement,      // the file could not be written in full
     Suppression,         // the file could not be deleted (absent included)
@@ -49,8 +50,9 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // are trimmed at both ends; "Sans nom" when nothing is left. Never a path.
 [[nodiscard]] std::string nom_de_fichier(std::string_view nom);
 
-// Whole file, strict JSON of one programme, then normalised to eight messages.
-// Never changes anything on disk.
+// Whole file, strict JSON of one programme, then normalised to eight messages; a file
+// that does not exist is not found (Introuvable) rather than unreadable. Never changes
+// anything on disk.
 [[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme(
     const std::filesystem::path&);
 // The same from the bytes of a file already read (standard input, say): not UTF-8 is

@@ -91,6 +91,7 @@ Resultat echec(std::string_view phrase) {
 }
 
 const std::string ILLISIBLE = "Fichier illisible.";
+const std::string INTROUVABLE = "Fichier introuvable.";
 const std::string PAS_UN_PROGRAMME = "Ce fichier n'est pas un programme Lumivane LED Badge.";
 const std::string ENREGISTREMENT = "Enregistrement impossible.";
 
@@ -206,7 +207,7 @@ TEST_F(Stockage, SupprimerEnleveLeFichierEtRefuseUnNomAbsent) {
     EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), Json(nullptr));
     EXPECT_FALSE(fs::exists(dossier() / "a_b.json"));
     EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), echec("Suppression impossible."));
-    EXPECT_EQ(charger("absent"), echec(ILLISIBLE));
+    EXPECT_EQ(charger("absent"), echec(INTROUVABLE));
 }
 
 // ---------------------------------------------------------------- the stored name of a name
@@ -324,7 +325,7 @@ TEST_F(Stockage, UnNomQuiNEstPasUnNomDEntreeSuitLeNomDeFichier) {
     fs::create_directory(dossier() / "sous");
     for (const auto& c : cas) {
         ecrire_texte(dossier() / c.plante, fichier_nomme("planté"));
-        EXPECT_EQ(charger(c.nom), echec(ILLISIBLE)) << c.cas;
+        EXPECT_EQ(charger(c.nom), echec(INTROUVABLE)) << c.cas;
         EXPECT_EQ(lancer("supprimer_programme", {{"nom", c.nom}}), echec("Suppression impossible."))
             << c.cas;
         EXPECT_TRUE(fs::exists(dossier() / c.plante)) << c.cas;
@@ -408,6 +409,25 @@ TEST_F(Stockage, CeQuiNEstPasUnFichierOrdinaireEstIllisible) {
     EXPECT_EQ(charger("gros"), echec(ILLISIBLE));
 }
 
+TEST_F(Stockage, UnFichierQuiNExistePasEstIntrouvableEtNonIllisible) {
+    // Deleted by another program after the list was shown, or a link to nothing: absent,
+    // which is not the same as a file that is there and cannot be read.
+    creer_dossier();
+    ecrire_texte(dossier() / "parti.json", fichier_nomme("parti"));
+    ASSERT_EQ(lancer("lister_programmes"), Json({"parti"}));
+    fs::remove(dossier() / "parti.json");
+    fs::create_symlink(dossier() / "nulle part.json", dossier() / "pendant.json");
+    for (const char* nom : {"parti", "pendant"}) {
+        EXPECT_EQ(charger(nom), echec(INTROUVABLE)) << nom;
+        EXPECT_EQ(lancer("importer_fichier",
+                         {{"chemin", (dossier() / (std::string(nom) + ".json")).string()}}),
+                  echec(INTROUVABLE))
+            << nom;
+    }
+    // The link is left as it was.
+    EXPECT_TRUE(fs::is_symlink(dossier() / "pendant.json"));
+}
+
 // ---------------------------------------------------------------- session
 
 TEST_F(Stockage, SessionNulleAvantSauvegardeEtApresDommage) {
@@ -454,7 +474,7 @@ TEST_F(Stockage, ExportDansUnDossierAbsentEchoueSansLeCreer) {
               echec(ENREGISTREMENT));
     EXPECT_FALSE(fs::exists(absent));
     EXPECT_EQ(lancer("importer_fichier", {{"chemin", (absent / "p.json").string()}}),
-              echec(ILLISIBLE));
+              echec(INTROUVABLE));
 }
 
 // Moves the working folder for one test.

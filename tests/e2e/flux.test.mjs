@@ -664,7 +664,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await attendreModale('Ouvrir un programme');
   await repondre('Ouvrir');
   await page.waitForFunction(() => document.getElementById('statut-texte').className === 'erreur');
-  assert.equal(await texte('#statut-texte'), 'Fichier illisible.');
+  assert.equal(await texte('#statut-texte'), 'Fichier introuvable.');
   assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
   writeFileSync(path.join(programmes, 'Vitrine.json'), JSON.stringify({ nom: 'Vitrine', messages: [] }));
 

@@ -85,7 +85,7 @@ TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
     } cas[] = {
         {commande({"apercu", "--session"}), 1, "", "Aucune session enregistrée.\n"},
         {commande({"envoyer", "--session"}), 1, "", "Aucune session enregistrée.\n"},
-        {commande({"apercu", "--programme", "Salon"}), 1, "", "Fichier illisible.\n"},
+        {commande({"apercu", "--programme", "Salon"}), 1, "", "Fichier introuvable.\n"},
         {commande({"programmes"}), 0, "", ""},
     };
     for (const auto& c : cas) {
