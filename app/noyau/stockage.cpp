@@ -49,12 +49,17 @@ bool est_nom_d_entree(std::string_view nom) {
 // The file a name of the list designates: the entry listed under that name when there is
 // one (a copy a file manager made, a file written through the save dialog), else the file
 // a save under that name writes, so that every file the application wrote is found.
-fs::path fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
+// A name holding U+FFFD (or not UTF-8) that names no entry designates nothing: it is a
+// name whose bytes could not be shown, and U+FFFD maps to "_", which would reach another
+// file ("caf\uFFFD" for "caf\xE9.json" would open or delete "caf_.json").
+std::optional<fs::path> fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
     if (est_nom_d_entree(nom)) {
         fs::path exact = dossier / chemin_utf8(std::string(nom) + ".json");
         std::error_code erreur;
         if (fs::exists(fs::symlink_status(exact, erreur))) return exact;
     }
+    if (!badge::est_utf8_valide(nom) || nom.find("\uFFFD") != std::string_view::npos)
+        return std::nullopt;
     return fichier_du_nom(dossier, nom);
 }
 
@@ -344,6 +349,7 @@ std::string minuscules(std::string_view texte) {
 std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs::path& dossier) {
     DIR* flux = ::opendir(dossier.c_str());
     if (flux == nullptr) return unexpected(ErreurStockage::LectureDossier);
+    const int fd = ::dirfd(flux);
     std::vector<std::pair<std::string, std::string>> entrees;  // (lower-case form, name)
     while (const dirent* entree = ::readdir(flux)) {
         const std::string_view nom_brut = entree->d_name;
@@ -351,8 +357,12 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
         if (point == std::string_view::npos || nom_brut.substr(point + 1) != EXTENSION) continue;
         // ".json" alone has no name to show, and no programme name maps to it.
         if (point == 0) continue;
-        std::string nom = badge::encoder_utf8(badge::decoder_utf8(nom_brut.substr(0, point)));
-        if (nom == SESSION) continue;
+        std::string nom(nom_brut.substr(0, point));
+        // Shown with U+FFFD, such a name could be neither opened nor deleted.
+        if (!badge::est_utf8_valide(nom) || nom == SESSION) continue;
+        // Only what can be opened as a programme: a regular file, or a link to one.
+        struct stat etat {};
+        if (::fstatat(fd, entree->d_name, &etat, 0) != 0 || !S_ISREG(etat.st_mode)) continue;
         std::string cle = minuscules(nom);
         entrees.emplace_back(std::move(cle), std::move(nom));
     }
@@ -388,7 +398,9 @@ std::expected<badge::Json, ErreurStockage> charger_programme(const Hote& hote,
                                                              std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    return programme_en_json(fichier_de_la_liste(*dossier, nom));
+    const auto fichier = fichier_de_la_liste(*dossier, nom);
+    if (!fichier) return unexpected(ErreurStockage::Introuvable);
+    return programme_en_json(*fichier);
 }
 
 std::expected<badge::Json, ErreurStockage> enregistrer_programme(
@@ -409,8 +421,8 @@ std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote& hote,
                                                                std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    if (::unlink(fichier_de_la_liste(*dossier, nom).c_str()) != 0)
-        return unexpected(ErreurStockage::Suppression);
+    const auto fichier = fichier_de_la_liste(*dossier, nom);
+    if (!fichier || ::unlink(fichier->c_str()) != 0) return unexpected(ErreurStockage::Suppression);
     return badge::Json(nullptr);
 }
 
@@ -419,7 +431,7 @@ badge::Json fichier_programme(const Hote& hote, std::string_view nom) {
     bool existe = false;
     const auto racine = hote.dossier_itinerant();
     if (racine && !racine->empty() && fichier != SESSION) {
-        // Any entry the listing would show counts, a dangling link or a folder included.
+        // Any entry a save would meet counts, a dangling link or a folder included.
         const fs::path chemin = *racine / "programmes" / chemin_utf8(fichier + ".json");
         std::error_code erreur;
         existe = fs::exists(fs::symlink_status(chemin, erreur));

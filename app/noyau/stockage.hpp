@@ -70,8 +70,11 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
                                                                    const badge::Programme&);
 
 // The programme names of a folder: entries named "<name>.json" (extension compared
-// with case), "_session" left out, invalid UTF-8 shown as U+FFFD, sorted by their
-// full lower-case form in code point order, equal forms in folder order.
+// with case) that are regular files or links to regular files (a folder named "x.json"
+// is no programme), "_session" left out, sorted by their full lower-case form in code
+// point order, equal forms in folder order. A name that is not valid UTF-8 is left out:
+// shown with U+FFFD in place of its bytes, it could be neither opened nor deleted, and
+// that shown name must never lead to another file.
 [[nodiscard]] std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(
     const std::filesystem::path&);
 
@@ -86,7 +89,9 @@ void nettoyer_temporaires(const std::filesystem::path& dossier);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote&);
 // Loading and deleting take a name of the list: the entry named exactly "<nom>.json"
 // when it exists and the name is one plain entry name (no separator, no NUL, neither "."
-// nor ".."), else the file a save under that name writes.
+// nor ".."), else the file a save under that name writes; a name holding U+FFFD (or not
+// UTF-8) designates only its exact entry (Introuvable, Suppression), since U+FFFD maps
+// to "_" and would reach another file.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> charger_programme(const Hote&,
                                                                            std::string_view nom);
 // Refuses a name that maps to the session file's name (NomReserve): it would be hidden

@@ -49,6 +49,11 @@ std::set<std::string> contenu_dossier(const fs::path& dossier) {
     return noms;
 }
 
+// A file whose "nom" member tells which file was read.
+std::string fichier_nomme(std::string_view nom) {
+    return R"({"nom": ")" + std::string(nom) + R"(", "messages": []})";
+}
+
 badge::Message texte(std::string t, std::uint8_t vitesse = 4) {
     badge::Message m;
     m.contenu = badge::Texte{.texte = std::move(t)};
@@ -256,16 +261,39 @@ TEST_F(Stockage, ListeTrieeParMinusculesEnOrdreDesPointsDeCode) {
     EXPECT_EQ(lancer("lister_programmes"), Json({"10", "2", "Abc", "zoo", "Été"}));
 }
 
-TEST_F(Stockage, ListeSansFichiersCachesNiTemporairesAvecNomsNonUtf8) {
+TEST_F(Stockage, ListeSansFichiersCachesTemporairesNiNomsNonUtf8) {
     creer_dossier();
     for (const char* nom : {".json", ".lumivane-0a1b2c3d.tmp",
                             "\xFF"
                             "b.json",
                             "a.b.json"})
         ecrire_texte(dossier() / nom, "");
-    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b",
-                                                 "\uFFFD"
-                                                 "b"}));
+    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b"}));
+}
+
+TEST_F(Stockage, ListeSeulementDesFichiersOrdinairesAuNomUtf8) {
+    creer_dossier();
+    ecrire_texte(dossier() / "fichier.json", fichier_nomme("fichier"));
+    fs::create_directory(dossier() / "x.json");
+    fs::create_symlink(dossier() / "fichier.json", dossier() / "lien.json");
+    fs::create_symlink(dossier() / "x.json", dossier() / "lien vers dossier.json");
+    fs::create_symlink(dossier() / "nulle part.json", dossier() / "pendant.json");
+    ASSERT_EQ(::mkfifo((dossier() / "tube.json").c_str(), 0600), 0);
+    // A name in Latin-1 next to the file its name shown with U+FFFD would map to.
+    ecrire_texte(dossier() / "caf\xE9.json", fichier_nomme("latin"));
+    ecrire_texte(dossier() / "caf_.json", fichier_nomme("autre"));
+    // U+FFFD itself is valid UTF-8: such a name is listed and opened as any other.
+    ecrire_texte(dossier() / u8("vrai \uFFFD.json"), fichier_nomme("vrai"));
+    EXPECT_EQ(lancer("lister_programmes"), Json({"caf_", "fichier", "lien", "vrai \uFFFD"}));
+    EXPECT_EQ(charger("lien")->at("nom"), "fichier");
+    EXPECT_EQ(charger("vrai \uFFFD")->at("nom"), "vrai");
+
+    // The Latin-1 name with its byte replaced reaches neither that file nor caf_.json.
+    EXPECT_EQ(charger("caf\uFFFD"), echec(INTROUVABLE));
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "caf\uFFFD"}}),
+              echec("Suppression impossible."));
+    EXPECT_EQ(lire_texte(dossier() / "caf_.json"), fichier_nomme("autre"));
+    EXPECT_EQ(lire_texte(dossier() / "caf\xE9.json"), fichier_nomme("latin"));
 }
 
 TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
@@ -282,11 +310,6 @@ TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
     }
     ::closedir(flux);
     EXPECT_EQ(lancer("lister_programmes"), Json(ordre_du_dossier));
-}
-
-// A file whose "nom" member tells which file was read.
-std::string fichier_nomme(std::string_view nom) {
-    return R"({"nom": ")" + std::string(nom) + R"(", "messages": []})";
 }
 
 TEST_F(Stockage, LeNomListeOuvreEtSupprimeCeFichierLa) {
