@@ -158,8 +158,9 @@ void synchroniser_dossier(const fs::path& dossier) {
 enum class Remplacement { Fait, SansTemporaire, Echec };
 
 // Replaces `cible` (not a link: the rename replaces the name itself) by a complete new
-// file of the same folder, with the permissions `ancien` had when it was a regular file.
-// On failure the file is left as it was.
+// file of the same folder, with the permissions `ancien` had when it was a regular file,
+// the owner's right to read added: a programme just saved must open again (a file of
+// mode 000 becomes 0400). On failure the file is left as it was.
 Remplacement remplacer(const fs::path& cible, std::string_view texte, const struct stat* ancien) {
     fs::path dossier = cible.parent_path();
     if (dossier.empty()) dossier = ".";
@@ -167,7 +168,7 @@ Remplacement remplacer(const fs::path& cible, std::string_view texte, const stru
     if (fd_brut < 0) return Remplacement::SansTemporaire;
     Descripteur fd(fd_brut);
     if (ancien != nullptr && S_ISREG(ancien->st_mode))
-        (void)::fchmod(fd.get(), ancien->st_mode & 07777);
+        (void)::fchmod(fd.get(), (ancien->st_mode & 07777) | S_IRUSR);
     const bool ecrit = ecrire_tout(fd.get(), texte) && ::fsync(fd.get()) == 0 && fd.fermer() &&
                        ::rename(temporaire.c_str(), cible.c_str()) == 0;
     if (!ecrit) {
@@ -196,11 +197,12 @@ std::optional<fs::path> chemin_du_descripteur(int fd, const struct stat& ouvert)
 
 // A write to a path that is a symbolic link. The kernel opens it, following the link
 // under its own rules (the protection of links in shared sticky folders included) and
-// checking that the user may write the file; that file is then replaced whole, or written
-// in place as an ordinary program would when its folder takes no new file.
+// checking that the user may read and write the file (a programme saved where it could
+// not be opened again would be lost); that file is then replaced whole, or written in
+// place as an ordinary program would when its folder takes no new file.
 bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
     Descripteur fd(
-        ::open(lien.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+        ::open(lien.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     struct stat ouvert {};
     if (fd.get() < 0 || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) return false;
     if (const auto cible = chemin_du_descripteur(fd.get(), ouvert)) {

@@ -64,8 +64,10 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // file atomically: on failure the previous file is left exactly as it was and no
 // temporary file remains. The containing folder must exist. A symbolic link is never
 // resolved here: the kernel opens the path, with its own rules for links (in a shared
-// sticky folder, only the user's own are followed) and the file's permissions; the file
-// so reached is then replaced whole when its folder allows it, else written in place.
+// sticky folder, only the user's own are followed) and the file's permissions (the user
+// must be able to read it as well as write it); the file so reached is then replaced
+// whole when its folder allows it, else written in place. A replaced file keeps its
+// permissions, with the owner's right to read added.
 [[nodiscard]] std::expected<void, ErreurStockage> ecrire_programme(const std::filesystem::path&,
                                                                    const badge::Programme&);
 

@@ -561,37 +561,70 @@ TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
 }
 
 TEST_F(Stockage, ExportSurUnLienLaisseLeNoyauDecider) {
-    // A link to a file the writer may not write, in a folder the writer may write: the
-    // file must stay as it was, as it would for any program writing to that path. The
-    // superuser writes any file, so it is played by an ordinary user in a child process.
+    // A link to a file the writer may not write, or may write but not read (it could not
+    // open what it saved), in a folder the writer may write: the file must stay as it
+    // was, as it would for any program opening that path to read and write it. The
+    // superuser reads and writes any file, so it is played by an ordinary user in a child
+    // process.
     const bool superutilisateur = ::geteuid() == 0;
     constexpr uid_t PERSONNE = 65534;
-    const auto dossier_partage = hote_.racine() / "partage";
-    fs::create_directory(dossier_partage);
-    const auto vise = dossier_partage / "vise.json";
-    const auto lien = dossier_partage / "lien.json";
-    ecrire_texte(vise, "protégé");
-    fs::permissions(vise, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::create_symlink(vise, lien);
-    if (superutilisateur) {
+    const struct {
+        const char* cas;
+        fs::perms droits;
+    } cas[] = {
+        {"lecture seule", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"écriture seule", fs::perms::owner_write | fs::perms::others_write},
+    };
+    if (superutilisateur)
         fs::permissions(hote_.racine(), fs::perms::owner_all | fs::perms::others_exec);
-        ASSERT_EQ(::chown(dossier_partage.c_str(), PERSONNE, PERSONNE), 0);
-    }
+    int numero = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const auto dossier_partage = hote_.racine() / ("partage" + std::to_string(++numero));
+        fs::create_directory(dossier_partage);
+        const auto vise = dossier_partage / "vise.json";
+        const auto lien = dossier_partage / "lien.json";
+        ecrire_texte(vise, "protégé");
+        fs::permissions(vise, c.droits);
+        fs::create_symlink(vise, lien);
+        if (superutilisateur) {
+            ASSERT_EQ(::chown(dossier_partage.c_str(), PERSONNE, PERSONNE), 0);
+        }
 
-    const pid_t enfant = ::fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        if (superutilisateur && (::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0)) ::_exit(2);
-        const auto r = exporter_fichier(lien, programme("intrus", {}));
-        ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            if (superutilisateur && (::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0))
+                ::_exit(2);
+            const auto r = exporter_fichier(lien, programme("intrus", {}));
+            ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
+        }
+        int statut = 0;
+        ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+        ASSERT_TRUE(WIFEXITED(statut));
+        EXPECT_EQ(WEXITSTATUS(statut), 0) << "the export should be refused";
+        fs::permissions(vise, fs::perms::owner_read, fs::perm_options::add);
+        EXPECT_EQ(lire_texte(vise), "protégé");
+        EXPECT_TRUE(fs::is_symlink(lien));
+        EXPECT_EQ(contenu_dossier(dossier_partage),
+                  (std::set<std::string>{"lien.json", "vise.json"}));
     }
-    int statut = 0;
-    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the export should be refused";
-    EXPECT_EQ(lire_texte(vise), "protégé");
-    EXPECT_TRUE(fs::is_symlink(lien));
-    EXPECT_EQ(contenu_dossier(dossier_partage), (std::set<std::string>{"lien.json", "vise.json"}));
+}
+
+TEST_F(Stockage, RemplacerUnFichierSansDroitDeLectureLeRendLisible) {
+    // The permissions of the replaced file are kept, but never so as to lock the owner out
+    // of the programme just saved.
+    creer_dossier();
+    const auto fichier = dossier() / "Salon.json";
+    ecrire_texte(fichier, "ancien");
+    fs::permissions(fichier, fs::perms::none);
+    const auto p = programme("Salon", {texte("nouveau")});
+    ASSERT_EQ(enregistrer(p), Json("Salon"));
+    struct stat etat {};
+    ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, S_IRUSR);
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file: only the mode tells";
+    EXPECT_EQ(charger("Salon"), badge::vers_json(normalise(p)));
 }
 
 // ---------------------------------------------------------------- failed writes
