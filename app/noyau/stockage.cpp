@@ -441,20 +441,90 @@ badge::Json fichier_programme(const Hote& hote, std::string_view nom) {
     return {{"fichier", std::move(fichier)}, {"existe", existe}};
 }
 
+namespace {
+
+// Enough names for every session put aside in one second, with room to spare.
+constexpr int RANGS_MIS_DE_COTE = 1000;
+
+// "_session (illisible AAAA-MM-JJ HH.MM.SS).json", " <rang>" before the parenthesis
+// from the second on.
+std::string nom_mis_de_cote(std::time_t maintenant, int rang) {
+    std::tm local{};
+    char date[32] = "";
+    if (::localtime_r(&maintenant, &local) != nullptr)
+        (void)std::strftime(date, sizeof date, "%Y-%m-%d %H.%M.%S", &local);
+    std::string nom = std::string(SESSION) + " (illisible " + date;
+    if (rang > 1) nom += " " + std::to_string(rang);
+    return nom + ").json";
+}
+
+// Renames without ever replacing an entry; 0, or the error (EEXIST when `vers` is taken).
+int renommer_sans_remplacer(const fs::path& de, const fs::path& vers) {
+    if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, vers.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system (or kernel) without the flag: a check, then a rename; another program
+    // would have to take that very name in between.
+    struct stat etat {};
+    if (::lstat(vers.c_str(), &etat) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(de.c_str(), vers.c_str()) == 0 ? 0 : errno;
+}
+
+// A path as text for a sentence: UTF-8, any other byte shown as U+FFFD.
+std::string chemin_affiche(const fs::path& chemin) {
+    return badge::encoder_utf8(badge::decoder_utf8(chemin.native()));
+}
+
+}  // namespace
+
+EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintenant) {
+    const fs::path session = dossier / (std::string(SESSION) + ".json");
+    struct stat etat {};
+    if (::lstat(session.c_str(), &etat) != 0 && errno == ENOENT) return {};
+    auto programme = lire_programme(session);
+    if (programme) return {EtatSession::Cas::Lisible, std::move(*programme), {}};
+    for (int rang = 1; rang <= RANGS_MIS_DE_COTE; ++rang) {
+        fs::path ailleurs = dossier / nom_mis_de_cote(maintenant, rang);
+        const int erreur = renommer_sans_remplacer(session, ailleurs);
+        if (erreur == 0) {
+            synchroniser_dossier(dossier);
+            return {EtatSession::Cas::MiseDeCote, std::nullopt, std::move(ailleurs)};
+        }
+        // Gone since it was read: another window put it aside first.
+        if (erreur == ENOENT) return {};
+        if (erreur != EEXIST) break;
+    }
+    return {EtatSession::Cas::Bloquee, std::nullopt, session};
+}
+
 std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
                                                           const badge::Programme& programme) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     nettoyer_temporaires(*dossier);
-    const auto ecrit = ecrire_programme(*dossier / "_session.json", programme);
+    // Normally the file this application wrote, read back in a moment; one a newer version
+    // wrote meanwhile is put aside rather than lost.
+    if (mettre_session_de_cote(*dossier).cas == EtatSession::Cas::Bloquee)
+        return unexpected(ErreurStockage::Enregistrement);
+    const auto ecrit = ecrire_programme(*dossier / (std::string(SESSION) + ".json"), programme);
     if (!ecrit) return unexpected(ecrit.error());
     return badge::Json(nullptr);
 }
 
-badge::Json charger_session(const Hote& hote) {
+std::expected<badge::Json, std::string> charger_session(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
-    if (!dossier) return nullptr;
-    return programme_en_json(*dossier / "_session.json").value_or(badge::Json(nullptr));
+    if (!dossier) return badge::Json(nullptr);
+    const EtatSession session = mettre_session_de_cote(*dossier);
+    if (session.cas == EtatSession::Cas::Absente) return badge::Json(nullptr);
+    if (session.cas == EtatSession::Cas::Lisible) return badge::vers_json(*session.programme);
+    const std::string chemin = "« " + chemin_affiche(session.chemin) + " »";
+    if (session.cas == EtatSession::Cas::MiseDeCote)
+        return unexpected(
+            "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans " + chemin +
+            ". Le travail repart d'un programme vide.");
+    return unexpected(
+        "La session enregistrée n'a pas pu être lue ni mise de côté : elle reste dans " + chemin +
+        " et ne sera pas remplacée.");
 }
 
 std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {

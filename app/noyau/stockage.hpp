@@ -1,11 +1,13 @@
 // Programme storage: one folder of JSON files per user (the programmes and the session
 // file "_session.json"), and files imported from or exported to any path.
 //
-// Every failure is one value of ErreurStockage; `phrase` gives the sentence the page
-// shows. Nothing is kept between calls: every operation reads the folder again.
+// Every failure is one value of ErreurStockage, whose sentence `phrase` gives, but for
+// an unreadable session, told with the path it went to. Nothing is kept between calls:
+// every operation reads the folder again.
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -107,10 +109,41 @@ void nettoyer_temporaires(const std::filesystem::path& dossier);
 // fails and never creates anything; without a readable folder nothing exists. The
 // session file is not a programme (and a save under its name is refused).
 [[nodiscard]] badge::Json fichier_programme(const Hote&, std::string_view nom);
+
+// The session file of a programmes folder, as found before it is read or replaced.
+struct EtatSession {
+    enum class Cas {
+        Absente,     // no entry of that name
+        Lisible,     // one programme, in `programme`
+        MiseDeCote,  // unreadable, renamed to `chemin`
+        Bloquee,     // unreadable and could not be renamed: it stays at `chemin`
+    };
+    Cas cas = Cas::Absente;
+    std::optional<badge::Programme> programme;
+    std::filesystem::path chemin;
+};
+
+// Reads the session file of a programmes folder. One that is there (any kind of entry, a
+// link to nothing included) but cannot be read as a programme (written by a newer
+// version, damaged, closed to the user) must never be saved over: it is renamed in the
+// same folder to "_session (illisible AAAA-MM-JJ HH.MM.SS).json" at the local time
+// `maintenant`, with " 2", " 3"… before the parenthesis when that name is taken. No save
+// makes such a name (nom_de_fichier keeps neither "(" nor "."), the list shows it when it
+// is a file, and no existing entry is ever replaced by the rename. A session that is
+// missing is left alone (Absente).
+[[nodiscard]] EtatSession mettre_session_de_cote(const std::filesystem::path& dossier,
+                                                 std::time_t maintenant = std::time(nullptr));
+
+// Puts an unreadable session aside first (mettre_session_de_cote), and refuses to write
+// (Enregistrement) when it is there and cannot be put aside.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> sauver_session(const Hote&,
                                                                         const badge::Programme&);
-// Never fails: null when there is no readable session.
-[[nodiscard]] badge::Json charger_session(const Hote&);
+// Null when there is no session (or no folder for it), the programme when it reads. An
+// unreadable session is put aside and refused with a sentence that says where it went so
+// that the user can find it, or, when it could not be put aside, that it stays where it
+// is and will not be replaced. The path in the sentence is UTF-8 text: bytes that are
+// not UTF-8 are shown as U+FFFD (the file itself keeps its name).
+[[nodiscard]] std::expected<badge::Json, std::string> charger_session(const Hote&);
 // Import and export take the absolute path a dialog gave: a relative path or one holding
 // a NUL byte is refused (FichierIllisible, Enregistrement), never cut or resolved against
 // the working folder.

@@ -3,6 +3,8 @@
 // shows of it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,29 @@ TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
         EXPECT_EQ(issue.erreur, c.erreur);
     }
     EXPECT_TRUE(maison.appels_usb("enumeration").empty());
+}
+
+TEST_F(SourcesOutil, SessionIllisibleMiseDeCoteEtDite) {
+    // A session a newer version wrote: not "no session", and not lost.
+    const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
+    maison.ecrire(maison.dossier_programmes() / "_session.json", octets);
+    const auto issue = maison.lancer(commande({"apercu", "--session"}));
+    std::vector<fs::path> entrees;
+    for (const auto& e : fs::directory_iterator(maison.dossier_programmes()))
+        entrees.push_back(e.path());
+    ASSERT_EQ(entrees.size(), 1u);
+    const fs::path ailleurs = entrees.front();
+    EXPECT_TRUE(ailleurs.filename().string().starts_with("_session (illisible "));
+    EXPECT_EQ(issue.statut, 1);
+    EXPECT_EQ(issue.sortie, "");
+    EXPECT_EQ(issue.erreur,
+              "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
+                  ailleurs.string() + " ». Le travail repart d'un programme vide.\n");
+    std::ifstream flux(ailleurs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(flux), {}), octets);
+    // Put aside, it is no longer the session.
+    EXPECT_EQ(maison.lancer(commande({"apercu", "--session"})).erreur,
+              "Aucune session enregistrée.\n");
 }
 
 TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
