@@ -104,16 +104,16 @@ TEST_F(SourcesOutil, SessionIllisibleMiseDeCoteEtDite) {
     // A session a newer version wrote: not "no session", and not lost.
     const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
     maison.ecrire(maison.dossier_programmes() / "_session.json", octets);
-    const auto issue = maison.lancer(commande({"apercu", "--session"}));
+    const auto apercu = maison.lancer(commande({"apercu", "--session"}));
     std::vector<fs::path> entrees;
     for (const auto& e : fs::directory_iterator(maison.dossier_programmes()))
         entrees.push_back(e.path());
     ASSERT_EQ(entrees.size(), 1u);
     const fs::path ailleurs = entrees.front();
     EXPECT_TRUE(ailleurs.filename().string().starts_with("_session (illisible "));
-    EXPECT_EQ(issue.statut, 1);
-    EXPECT_EQ(issue.sortie, "");
-    EXPECT_EQ(issue.erreur,
+    EXPECT_EQ(apercu.statut, 1);
+    EXPECT_EQ(apercu.sortie, "");
+    EXPECT_EQ(apercu.erreur,
               "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
                   ailleurs.string() + " ». Le travail repart d'un programme vide.\n");
     std::ifstream flux(ailleurs, std::ios::binary);
