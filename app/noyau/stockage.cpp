@@ -50,12 +50,17 @@ bool est_nom_d_entree(std::string_view nom) {
 // The file a name of the list designates: the entry listed under that name when there is
 // one (a copy a file manager made, a file written through the save dialog), else the file
 // a save under that name writes, so that every file the application wrote is found.
-fs::path fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
+// A name holding U+FFFD (or not UTF-8) that names no entry designates nothing: it is a
+// name whose bytes could not be shown, and U+FFFD maps to "_", which would reach another
+// file ("caf\uFFFD" for "caf\xE9.json" would open or delete "caf_.json").
+std::optional<fs::path> fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
     if (est_nom_d_entree(nom)) {
         fs::path exact = dossier / chemin_utf8(std::string(nom) + ".json");
         std::error_code erreur;
         if (fs::exists(fs::symlink_status(exact, erreur))) return exact;
     }
+    if (!badge::est_utf8_valide(nom) || nom.find("\uFFFD") != std::string_view::npos)
+        return std::nullopt;
     return fichier_du_nom(dossier, nom);
 }
 
@@ -84,6 +89,8 @@ class Descripteur {
 std::expected<std::string, ErreurStockage> lire_octets(const fs::path& chemin) {
     // O_NONBLOCK so that opening a FIFO does not wait for a writer; only regular files pass.
     Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // Gone (deleted by another program, or a link to nothing) is told apart from unreadable.
+    if (fd.get() < 0 && errno == ENOENT) return unexpected(ErreurStockage::Introuvable);
     struct stat etat {};
     if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
         static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_FICHIER)
@@ -152,8 +159,9 @@ void synchroniser_dossier(const fs::path& dossier) {
 enum class Remplacement { Fait, SansTemporaire, Echec };
 
 // Replaces `cible` (not a link: the rename replaces the name itself) by a complete new
-// file of the same folder, with the permissions `ancien` had when it was a regular file.
-// On failure the file is left as it was.
+// file of the same folder, with the permissions `ancien` had when it was a regular file,
+// the owner's right to read added: a programme just saved must open again (a file of
+// mode 000 becomes 0400). On failure the file is left as it was.
 Remplacement remplacer(const fs::path& cible, std::string_view texte, const struct stat* ancien) {
     fs::path dossier = cible.parent_path();
     if (dossier.empty()) dossier = ".";
@@ -161,7 +169,7 @@ Remplacement remplacer(const fs::path& cible, std::string_view texte, const stru
     if (fd_brut < 0) return Remplacement::SansTemporaire;
     Descripteur fd(fd_brut);
     if (ancien != nullptr && S_ISREG(ancien->st_mode))
-        (void)::fchmod(fd.get(), ancien->st_mode & 07777);
+        (void)::fchmod(fd.get(), (ancien->st_mode & 07777) | S_IRUSR);
     const bool ecrit = ecrire_tout(fd.get(), texte) && ::fsync(fd.get()) == 0 && fd.fermer() &&
                        ::rename(temporaire.c_str(), cible.c_str()) == 0;
     if (!ecrit) {
@@ -190,11 +198,12 @@ std::optional<fs::path> chemin_du_descripteur(int fd, const struct stat& ouvert)
 
 // A write to a path that is a symbolic link. The kernel opens it, following the link
 // under its own rules (the protection of links in shared sticky folders included) and
-// checking that the user may write the file; that file is then replaced whole, or written
-// in place as an ordinary program would when its folder takes no new file.
+// checking that the user may read and write the file (a programme saved where it could
+// not be opened again would be lost); that file is then replaced whole, or written in
+// place as an ordinary program would when its folder takes no new file.
 bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
     Descripteur fd(
-        ::open(lien.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+        ::open(lien.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     struct stat ouvert {};
     if (fd.get() < 0 || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) return false;
     if (const auto cible = chemin_du_descripteur(fd.get(), ouvert)) {
@@ -221,6 +230,8 @@ std::string_view phrase(ErreurStockage erreur) {
             return "Impossible de créer le dossier des programmes.";
         case ErreurStockage::LectureDossier:
             return "Lecture des programmes impossible.";
+        case ErreurStockage::Introuvable:
+            return "Fichier introuvable.";
         case ErreurStockage::FichierIllisible:
             return "Fichier illisible.";
         case ErreurStockage::PasUnProgramme:
@@ -341,6 +352,7 @@ std::string minuscules(std::string_view texte) {
 std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs::path& dossier) {
     DIR* flux = ::opendir(dossier.c_str());
     if (flux == nullptr) return unexpected(ErreurStockage::LectureDossier);
+    const int fd = ::dirfd(flux);
     std::vector<std::pair<std::string, std::string>> entrees;  // (lower-case form, name)
     while (const dirent* entree = ::readdir(flux)) {
         const std::string_view nom_brut = entree->d_name;
@@ -348,8 +360,12 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
         if (point == std::string_view::npos || nom_brut.substr(point + 1) != EXTENSION) continue;
         // ".json" alone has no name to show, and no programme name maps to it.
         if (point == 0) continue;
-        std::string nom = badge::encoder_utf8(badge::decoder_utf8(nom_brut.substr(0, point)));
-        if (nom == SESSION) continue;
+        std::string nom(nom_brut.substr(0, point));
+        // Shown with U+FFFD, such a name could be neither opened nor deleted.
+        if (!badge::est_utf8_valide(nom) || nom == SESSION) continue;
+        // Only what can be opened as a programme: a regular file, or a link to one.
+        struct stat etat {};
+        if (::fstatat(fd, entree->d_name, &etat, 0) != 0 || !S_ISREG(etat.st_mode)) continue;
         std::string cle = minuscules(nom);
         entrees.emplace_back(std::move(cle), std::move(nom));
     }
@@ -385,7 +401,9 @@ std::expected<badge::Json, ErreurStockage> charger_programme(const Hote& hote,
                                                              std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    return programme_en_json(fichier_de_la_liste(*dossier, nom));
+    const auto fichier = fichier_de_la_liste(*dossier, nom);
+    if (!fichier) return unexpected(ErreurStockage::Introuvable);
+    return programme_en_json(*fichier);
 }
 
 std::expected<badge::Json, ErreurStockage> enregistrer_programme(
@@ -406,8 +424,8 @@ std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote& hote,
                                                                std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
-    if (::unlink(fichier_de_la_liste(*dossier, nom).c_str()) != 0)
-        return unexpected(ErreurStockage::Suppression);
+    const auto fichier = fichier_de_la_liste(*dossier, nom);
+    if (!fichier || ::unlink(fichier->c_str()) != 0) return unexpected(ErreurStockage::Suppression);
     return badge::Json(nullptr);
 }
 
@@ -416,7 +434,7 @@ badge::Json fichier_programme(const Hote& hote, std::string_view nom) {
     bool existe = false;
     const auto racine = hote.dossier_itinerant();
     if (racine && !racine->empty() && fichier != SESSION) {
-        // Any entry the listing would show counts, a dangling link or a folder included.
+        // Any entry a save would meet counts, a dangling link or a folder included.
         const fs::path chemin = *racine / "programmes" / chemin_utf8(fichier + ".json");
         std::error_code erreur;
         existe = fs::exists(fs::symlink_status(chemin, erreur));
@@ -424,20 +442,90 @@ badge::Json fichier_programme(const Hote& hote, std::string_view nom) {
     return {{"fichier", std::move(fichier)}, {"existe", existe}};
 }
 
+namespace {
+
+// Enough names for every session put aside in one second, with room to spare.
+constexpr int RANGS_MIS_DE_COTE = 1000;
+
+// "_session (illisible AAAA-MM-JJ HH.MM.SS).json", " <rang>" before the parenthesis
+// from the second on.
+std::string nom_mis_de_cote(std::time_t maintenant, int rang) {
+    std::tm local{};
+    char date[32] = "";
+    if (::localtime_r(&maintenant, &local) != nullptr)
+        (void)std::strftime(date, sizeof date, "%Y-%m-%d %H.%M.%S", &local);
+    std::string nom = std::string(SESSION) + " (illisible " + date;
+    if (rang > 1) nom += " " + std::to_string(rang);
+    return nom + ").json";
+}
+
+// Renames without ever replacing an entry; 0, or the error (EEXIST when `vers` is taken).
+int renommer_sans_remplacer(const fs::path& de, const fs::path& vers) {
+    if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, vers.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system (or kernel) without the flag: a check, then a rename; another program
+    // would have to take that very name in between.
+    struct stat etat {};
+    if (::lstat(vers.c_str(), &etat) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(de.c_str(), vers.c_str()) == 0 ? 0 : errno;
+}
+
+// A path as text for a sentence: UTF-8, any other byte shown as U+FFFD.
+std::string chemin_affiche(const fs::path& chemin) {
+    return badge::encoder_utf8(badge::decoder_utf8(chemin.native()));
+}
+
+}  // namespace
+
+EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintenant) {
+    const fs::path session = dossier / (std::string(SESSION) + ".json");
+    struct stat etat {};
+    if (::lstat(session.c_str(), &etat) != 0 && errno == ENOENT) return {};
+    auto programme = lire_programme(session);
+    if (programme) return {EtatSession::Cas::Lisible, std::move(*programme), {}};
+    for (int rang = 1; rang <= RANGS_MIS_DE_COTE; ++rang) {
+        fs::path ailleurs = dossier / nom_mis_de_cote(maintenant, rang);
+        const int erreur = renommer_sans_remplacer(session, ailleurs);
+        if (erreur == 0) {
+            synchroniser_dossier(dossier);
+            return {EtatSession::Cas::MiseDeCote, std::nullopt, std::move(ailleurs)};
+        }
+        // Gone since it was read: another window put it aside first.
+        if (erreur == ENOENT) return {};
+        if (erreur != EEXIST) break;
+    }
+    return {EtatSession::Cas::Bloquee, std::nullopt, session};
+}
+
 std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
                                                           const badge::Programme& programme) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     nettoyer_temporaires(*dossier);
-    const auto ecrit = ecrire_programme(*dossier / "_session.json", programme);
+    // Normally the file this application wrote, read back in a moment; one a newer version
+    // wrote meanwhile is put aside rather than lost.
+    if (mettre_session_de_cote(*dossier).cas == EtatSession::Cas::Bloquee)
+        return unexpected(ErreurStockage::Enregistrement);
+    const auto ecrit = ecrire_programme(*dossier / (std::string(SESSION) + ".json"), programme);
     if (!ecrit) return unexpected(ecrit.error());
     return badge::Json(nullptr);
 }
 
-badge::Json charger_session(const Hote& hote) {
+std::expected<badge::Json, std::string> charger_session(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
-    if (!dossier) return nullptr;
-    return programme_en_json(*dossier / "_session.json").value_or(badge::Json(nullptr));
+    if (!dossier) return badge::Json(nullptr);
+    const EtatSession session = mettre_session_de_cote(*dossier);
+    if (session.cas == EtatSession::Cas::Absente) return badge::Json(nullptr);
+    if (session.cas == EtatSession::Cas::Lisible) return badge::vers_json(*session.programme);
+    const std::string chemin = "« " + chemin_affiche(session.chemin) + " »";
+    if (session.cas == EtatSession::Cas::MiseDeCote)
+        return unexpected(
+            "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans " + chemin +
+            ". Le travail repart d'un programme vide.");
+    return unexpected(
+        "La session enregistrée n'a pas pu être lue ni mise de côté : elle reste dans " + chemin +
+        " et ne sera pas remplacée.");
 }
 
 std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {

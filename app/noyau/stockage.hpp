@@ -1,11 +1,13 @@
 // Programme storage: one folder of JSON files per user (the programmes and the session
 // file "_session.json"), and files imported from or exported to any path.
 //
-// Every failure is one value of ErreurStockage; `phrase` gives the sentence the page
-// shows. Nothing is kept between calls: every operation reads the folder again.
+// Every failure is one value of ErreurStockage, whose sentence `phrase` gives, but for
+// an unreadable session, told with the path it went to. Nothing is kept between calls:
+// every operation reads the folder again.
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -23,7 +25,8 @@ enum class ErreurStockage {
     DossierIntrouvable,  // the host gives no roaming folder
     CreationDossier,     // the programmes folder cannot be created
     LectureDossier,      // the programmes folder cannot be enumerated
-    FichierIllisible,    // cannot open or read, too big, or not UTF-8
+    Introuvable,         // the file to read does not exist (a link to nothing included)
+    FichierIllisible,    // there but cannot be opened or read, too big, or not UTF-8
     PasUnProgramme,      // UTF-8 text that is not one programme
     Enregistrement,      // the file could not be written in full
     Suppression,         // the file could not be deleted (absent included)
@@ -49,8 +52,9 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // are trimmed at both ends; "Sans nom" when nothing is left. Never a path.
 [[nodiscard]] std::string nom_de_fichier(std::string_view nom);
 
-// Whole file, strict JSON of one programme, then normalised to eight messages.
-// Never changes anything on disk.
+// Whole file, strict JSON of one programme, then normalised to eight messages; a file
+// that does not exist is not found (Introuvable) rather than unreadable. Never changes
+// anything on disk.
 [[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme(
     const std::filesystem::path&);
 // The same from the bytes of a file already read (standard input, say): not UTF-8 is
@@ -62,14 +66,19 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // file atomically: on failure the previous file is left exactly as it was and no
 // temporary file remains. The containing folder must exist. A symbolic link is never
 // resolved here: the kernel opens the path, with its own rules for links (in a shared
-// sticky folder, only the user's own are followed) and the file's permissions; the file
-// so reached is then replaced whole when its folder allows it, else written in place.
+// sticky folder, only the user's own are followed) and the file's permissions (the user
+// must be able to read it as well as write it); the file so reached is then replaced
+// whole when its folder allows it, else written in place. A replaced file keeps its
+// permissions, with the owner's right to read added.
 [[nodiscard]] std::expected<void, ErreurStockage> ecrire_programme(const std::filesystem::path&,
                                                                    const badge::Programme&);
 
 // The programme names of a folder: entries named "<name>.json" (extension compared
-// with case), "_session" left out, invalid UTF-8 shown as U+FFFD, sorted by their
-// full lower-case form in code point order, equal forms in folder order.
+// with case) that are regular files or links to regular files (a folder named "x.json"
+// is no programme), "_session" left out, sorted by their full lower-case form in code
+// point order, equal forms in folder order. A name that is not valid UTF-8 is left out:
+// shown with U+FFFD in place of its bytes, it could be neither opened nor deleted, and
+// that shown name must never lead to another file.
 [[nodiscard]] std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(
     const std::filesystem::path&);
 
@@ -84,7 +93,9 @@ void nettoyer_temporaires(const std::filesystem::path& dossier);
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote&);
 // Loading and deleting take a name of the list: the entry named exactly "<nom>.json"
 // when it exists and the name is one plain entry name (no separator, no NUL, neither "."
-// nor ".."), else the file a save under that name writes.
+// nor ".."), else the file a save under that name writes; a name holding U+FFFD (or not
+// UTF-8) designates only its exact entry (Introuvable, Suppression), since U+FFFD maps
+// to "_" and would reach another file.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> charger_programme(const Hote&,
                                                                            std::string_view nom);
 // Refuses a name that maps to the session file's name (NomReserve): it would be hidden
@@ -98,10 +109,41 @@ void nettoyer_temporaires(const std::filesystem::path& dossier);
 // fails and never creates anything; without a readable folder nothing exists. The
 // session file is not a programme (and a save under its name is refused).
 [[nodiscard]] badge::Json fichier_programme(const Hote&, std::string_view nom);
+
+// The session file of a programmes folder, as found before it is read or replaced.
+struct EtatSession {
+    enum class Cas {
+        Absente,     // no entry of that name
+        Lisible,     // one programme, in `programme`
+        MiseDeCote,  // unreadable, renamed to `chemin`
+        Bloquee,     // unreadable and could not be renamed: it stays at `chemin`
+    };
+    Cas cas = Cas::Absente;
+    std::optional<badge::Programme> programme;
+    std::filesystem::path chemin;
+};
+
+// Reads the session file of a programmes folder. One that is there (any kind of entry, a
+// link to nothing included) but cannot be read as a programme (written by a newer
+// version, damaged, closed to the user) must never be saved over: it is renamed in the
+// same folder to "_session (illisible AAAA-MM-JJ HH.MM.SS).json" at the local time
+// `maintenant`, with " 2", " 3"… before the parenthesis when that name is taken. No save
+// makes such a name (nom_de_fichier keeps neither "(" nor "."), the list shows it when it
+// is a file, and no existing entry is ever replaced by the rename. A session that is
+// missing is left alone (Absente).
+[[nodiscard]] EtatSession mettre_session_de_cote(const std::filesystem::path& dossier,
+                                                 std::time_t maintenant = std::time(nullptr));
+
+// Puts an unreadable session aside first (mettre_session_de_cote), and refuses to write
+// (Enregistrement) when it is there and cannot be put aside.
 [[nodiscard]] std::expected<badge::Json, ErreurStockage> sauver_session(const Hote&,
                                                                         const badge::Programme&);
-// Never fails: null when there is no readable session.
-[[nodiscard]] badge::Json charger_session(const Hote&);
+// Null when there is no session (or no folder for it), the programme when it reads. An
+// unreadable session is put aside and refused with a sentence that says where it went so
+// that the user can find it, or, when it could not be put aside, that it stays where it
+// is and will not be replaced. The path in the sentence is UTF-8 text: bytes that are
+// not UTF-8 are shown as U+FFFD (the file itself keeps its name).
+[[nodiscard]] std::expected<badge::Json, std::string> charger_session(const Hote&);
 // Import and export take the absolute path a dialog gave: a relative path or one holding
 // a NUL byte is refused (FichierIllisible, Enregistrement), never cut or resolved against
 // the working folder.

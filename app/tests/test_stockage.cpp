@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +49,11 @@ std::set<std::string> contenu_dossier(const fs::path& dossier) {
     for (const auto& entree : fs::directory_iterator(dossier))
         noms.insert(entree.path().filename());
     return noms;
+}
+
+// A file whose "nom" member tells which file was read.
+std::string fichier_nomme(std::string_view nom) {
+    return R"({"nom": ")" + std::string(nom) + R"(", "messages": []})";
 }
 
 badge::Message texte(std::string t, std::uint8_t vitesse = 4) {
@@ -91,6 +98,7 @@ Resultat echec(std::string_view phrase) {
 }
 
 const std::string ILLISIBLE = "Fichier illisible.";
+const std::string INTROUVABLE = "Fichier introuvable.";
 const std::string PAS_UN_PROGRAMME = "Ce fichier n'est pas un programme Lumivane LED Badge.";
 const std::string ENREGISTREMENT = "Enregistrement impossible.";
 
@@ -206,7 +214,7 @@ TEST_F(Stockage, SupprimerEnleveLeFichierEtRefuseUnNomAbsent) {
     EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), Json(nullptr));
     EXPECT_FALSE(fs::exists(dossier() / "a_b.json"));
     EXPECT_EQ(lancer("supprimer_programme", {{"nom", "a.b"}}), echec("Suppression impossible."));
-    EXPECT_EQ(charger("absent"), echec(ILLISIBLE));
+    EXPECT_EQ(charger("absent"), echec(INTROUVABLE));
 }
 
 // ---------------------------------------------------------------- the stored name of a name
@@ -255,16 +263,39 @@ TEST_F(Stockage, ListeTrieeParMinusculesEnOrdreDesPointsDeCode) {
     EXPECT_EQ(lancer("lister_programmes"), Json({"10", "2", "Abc", "zoo", "Été"}));
 }
 
-TEST_F(Stockage, ListeSansFichiersCachesNiTemporairesAvecNomsNonUtf8) {
+TEST_F(Stockage, ListeSansFichiersCachesTemporairesNiNomsNonUtf8) {
     creer_dossier();
     for (const char* nom : {".json", ".lumivane-0a1b2c3d.tmp",
                             "\xFF"
                             "b.json",
                             "a.b.json"})
         ecrire_texte(dossier() / nom, "");
-    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b",
-                                                 "\uFFFD"
-                                                 "b"}));
+    EXPECT_EQ(lancer("lister_programmes"), Json({"a.b"}));
+}
+
+TEST_F(Stockage, ListeSeulementDesFichiersOrdinairesAuNomUtf8) {
+    creer_dossier();
+    ecrire_texte(dossier() / "fichier.json", fichier_nomme("fichier"));
+    fs::create_directory(dossier() / "x.json");
+    fs::create_symlink(dossier() / "fichier.json", dossier() / "lien.json");
+    fs::create_symlink(dossier() / "x.json", dossier() / "lien vers dossier.json");
+    fs::create_symlink(dossier() / "nulle part.json", dossier() / "pendant.json");
+    ASSERT_EQ(::mkfifo((dossier() / "tube.json").c_str(), 0600), 0);
+    // A name in Latin-1 next to the file its name shown with U+FFFD would map to.
+    ecrire_texte(dossier() / "caf\xE9.json", fichier_nomme("latin"));
+    ecrire_texte(dossier() / "caf_.json", fichier_nomme("autre"));
+    // U+FFFD itself is valid UTF-8: such a name is listed and opened as any other.
+    ecrire_texte(dossier() / u8("vrai \uFFFD.json"), fichier_nomme("vrai"));
+    EXPECT_EQ(lancer("lister_programmes"), Json({"caf_", "fichier", "lien", "vrai \uFFFD"}));
+    EXPECT_EQ(charger("lien")->at("nom"), "fichier");
+    EXPECT_EQ(charger("vrai \uFFFD")->at("nom"), "vrai");
+
+    // The Latin-1 name with its byte replaced reaches neither that file nor caf_.json.
+    EXPECT_EQ(charger("caf\uFFFD"), echec(INTROUVABLE));
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "caf\uFFFD"}}),
+              echec("Suppression impossible."));
+    EXPECT_EQ(lire_texte(dossier() / "caf_.json"), fichier_nomme("autre"));
+    EXPECT_EQ(lire_texte(dossier() / "caf\xE9.json"), fichier_nomme("latin"));
 }
 
 TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
@@ -281,11 +312,6 @@ TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
     }
     ::closedir(flux);
     EXPECT_EQ(lancer("lister_programmes"), Json(ordre_du_dossier));
-}
-
-// A file whose "nom" member tells which file was read.
-std::string fichier_nomme(std::string_view nom) {
-    return R"({"nom": ")" + std::string(nom) + R"(", "messages": []})";
 }
 
 TEST_F(Stockage, LeNomListeOuvreEtSupprimeCeFichierLa) {
@@ -324,7 +350,7 @@ TEST_F(Stockage, UnNomQuiNEstPasUnNomDEntreeSuitLeNomDeFichier) {
     fs::create_directory(dossier() / "sous");
     for (const auto& c : cas) {
         ecrire_texte(dossier() / c.plante, fichier_nomme("planté"));
-        EXPECT_EQ(charger(c.nom), echec(ILLISIBLE)) << c.cas;
+        EXPECT_EQ(charger(c.nom), echec(INTROUVABLE)) << c.cas;
         EXPECT_EQ(lancer("supprimer_programme", {{"nom", c.nom}}), echec("Suppression impossible."))
             << c.cas;
         EXPECT_TRUE(fs::exists(dossier() / c.plante)) << c.cas;
@@ -408,9 +434,28 @@ TEST_F(Stockage, CeQuiNEstPasUnFichierOrdinaireEstIllisible) {
     EXPECT_EQ(charger("gros"), echec(ILLISIBLE));
 }
 
+TEST_F(Stockage, UnFichierQuiNExistePasEstIntrouvableEtNonIllisible) {
+    // Deleted by another program after the list was shown, or a link to nothing: absent,
+    // which is not the same as a file that is there and cannot be read.
+    creer_dossier();
+    ecrire_texte(dossier() / "parti.json", fichier_nomme("parti"));
+    ASSERT_EQ(lancer("lister_programmes"), Json({"parti"}));
+    fs::remove(dossier() / "parti.json");
+    fs::create_symlink(dossier() / "nulle part.json", dossier() / "pendant.json");
+    for (const char* nom : {"parti", "pendant"}) {
+        EXPECT_EQ(charger(nom), echec(INTROUVABLE)) << nom;
+        EXPECT_EQ(lancer("importer_fichier",
+                         {{"chemin", (dossier() / (std::string(nom) + ".json")).string()}}),
+                  echec(INTROUVABLE))
+            << nom;
+    }
+    // The link is left as it was.
+    EXPECT_TRUE(fs::is_symlink(dossier() / "pendant.json"));
+}
+
 // ---------------------------------------------------------------- session
 
-TEST_F(Stockage, SessionNulleAvantSauvegardeEtApresDommage) {
+TEST_F(Stockage, SessionNulleAvantSauvegardeRepartApresDommage) {
     EXPECT_EQ(lancer("charger_session"), Json(nullptr));
     EXPECT_TRUE(fs::is_directory(dossier()));  // the first command creates the folder
 
@@ -420,9 +465,223 @@ TEST_F(Stockage, SessionNulleAvantSauvegardeEtApresDommage) {
     EXPECT_EQ(lancer("charger_session"), badge::vers_json(normalise(p)));
 
     ecrire_texte(dossier() / "_session.json", R"({"nom": "abîmé", "messa)");
-    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    const auto refus = lancer("charger_session");
+    ASSERT_FALSE(refus);
+    EXPECT_TRUE(refus.error().starts_with("La session enregistrée n'a pas pu être lue : "))
+        << refus.error();
     ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(p)}}), Json(nullptr));
     EXPECT_EQ(lancer("charger_session"), badge::vers_json(normalise(p)));
+}
+
+// The names of the folder's entries a session was put aside as.
+std::vector<std::string> sessions_mises_de_cote(const fs::path& dossier) {
+    static const std::regex forme(
+        R"(_session \(illisible \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d( \d+)?\)\.json)");
+    std::vector<std::string> noms;
+    for (const auto& entree : fs::directory_iterator(dossier)) {
+        std::string nom = entree.path().filename();
+        if (std::regex_match(nom, forme)) noms.push_back(std::move(nom));
+    }
+    return noms;
+}
+
+std::string phrase_mise_de_cote(const fs::path& chemin) {
+    return "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
+           chemin.string() + " ». Le travail repart d'un programme vide.";
+}
+
+TEST_F(Stockage, SessionIllisibleMiseDeCoteAvantTouteEcriture) {
+    // What a newer version may write, what damage or a hand edit leaves, and entries that
+    // are no file to read: the session is renamed, never saved over.
+    enum class Sorte { Fichier, SansDroits, Dossier, LienVersRien };
+    const std::string vide = R"({"messages": []})";
+    const struct {
+        const char* cas;
+        Sorte sorte;
+        std::string contenu;
+    } cas[] = {
+        {"police d'une version plus récente", Sorte::Fichier,
+         R"({"messages": [{"contenu": {"type": "texte", "texte": "a", "police": "futuriste"}}]})"},
+        {"effet d'une version plus récente", Sorte::Fichier,
+         R"({"messages": [{"effet": "spirale"}]})"},
+        {"contenu d'une version plus récente", Sorte::Fichier,
+         R"({"messages": [{"contenu": {"type": "video"}}]})"},
+        {"marque d'ordre des octets", Sorte::Fichier, "\xEF\xBB\xBF" + vide},
+        {"vitesse décimale", Sorte::Fichier, R"({"messages": [{"vitesse": 4.0}]})"},
+        {"JSON tronqué", Sorte::Fichier, R"({"nom": "abîmé", "messa)"},
+        {"Latin-1", Sorte::Fichier, "{\"nom\": \"F\xEAte\", \"messages\": []}"},
+        {"mode 000", Sorte::SansDroits, vide},
+        {"dossier", Sorte::Dossier, ""},
+        {"lien vers rien", Sorte::LienVersRien, ""},
+    };
+    const auto session = dossier() / "_session.json";
+    const auto p = programme("repris", {texte("neuf")});
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        // The superuser reads any file: mode 000 is no obstacle to it.
+        if (c.sorte == Sorte::SansDroits && ::geteuid() == 0) continue;
+        fs::remove_all(dossier());
+        creer_dossier();
+        switch (c.sorte) {
+            case Sorte::Fichier:
+            case Sorte::SansDroits:
+                ecrire_texte(session, c.contenu);
+                if (c.sorte == Sorte::SansDroits) fs::permissions(session, fs::perms::none);
+                break;
+            case Sorte::Dossier:
+                fs::create_directory(session);
+                break;
+            case Sorte::LienVersRien:
+                fs::create_symlink(dossier() / "nulle part.json", session);
+                break;
+        }
+        struct stat avant {};
+        ASSERT_EQ(::lstat(session.c_str(), &avant), 0);
+
+        const auto refus = lancer("charger_session");
+        const auto mises = sessions_mises_de_cote(dossier());
+        ASSERT_EQ(mises.size(), 1u);
+        const auto ailleurs = dossier() / mises[0];
+        EXPECT_EQ(refus, echec(phrase_mise_de_cote(ailleurs)));
+        // The same entry under its new name: bytes, kind and permissions as they were.
+        struct stat apres {};
+        ASSERT_EQ(::lstat(ailleurs.c_str(), &apres), 0);
+        EXPECT_EQ(apres.st_ino, avant.st_ino);
+        EXPECT_EQ(apres.st_mode, avant.st_mode);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(session)));
+
+        // The page then starts from an empty programme and saves it; the entry put aside
+        // stays, and a file is in the list, where the user finds it.
+        ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(p)}}), Json(nullptr));
+        EXPECT_EQ(lancer("charger_session"), badge::vers_json(normalise(p)));
+        EXPECT_EQ(sessions_mises_de_cote(dossier()), mises);
+        const bool fichier = c.sorte == Sorte::Fichier || c.sorte == Sorte::SansDroits;
+        EXPECT_EQ(lancer("lister_programmes"),
+                  fichier ? Json({ailleurs.stem().string()}) : Json::array());
+    }
+}
+
+TEST_F(Stockage, UneSessionIllisibleNEstPasEcraseeParUneSauvegarde) {
+    // Written by a newer version while this one runs: the next save puts it aside first.
+    creer_dossier();
+    const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
+    ecrire_texte(dossier() / "_session.json", octets);
+    const auto p = programme("travail", {texte("a")});
+    ASSERT_EQ(lancer("sauver_session", {{"programme", badge::vers_json(p)}}), Json(nullptr));
+    const auto mises = sessions_mises_de_cote(dossier());
+    ASSERT_EQ(mises.size(), 1u);
+    EXPECT_EQ(lire_texte(dossier() / mises[0]), octets);
+    EXPECT_EQ(lire_texte(dossier() / "_session.json"), badge::ecrire_fichier(p));
+}
+
+// The local time zone for the life of one object.
+class FuseauHoraire {
+  public:
+    explicit FuseauHoraire(const char* fuseau) {
+        if (const char* ancien = std::getenv("TZ")) ancien_ = ancien;
+        ::setenv("TZ", fuseau, 1);
+        ::tzset();
+    }
+    ~FuseauHoraire() {
+        if (ancien_)
+            ::setenv("TZ", ancien_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    FuseauHoraire(const FuseauHoraire&) = delete;
+    FuseauHoraire& operator=(const FuseauHoraire&) = delete;
+
+  private:
+    std::optional<std::string> ancien_;
+};
+
+TEST_F(Stockage, SessionMiseDeCoteSousUnNomLibreALHeureLocale) {
+    // Two hours east of UTC: 2025-12-31 23:30 UTC is already the new year there.
+    const FuseauHoraire fuseau("EET-2");
+    constexpr std::time_t MAINTENANT = 1767223800;
+    const std::string debut = "_session (illisible 2026-01-01 01.30.00";
+    creer_dossier();
+    // Two sessions already put aside that second keep their files.
+    ecrire_texte(dossier() / (debut + ").json"), "premier");
+    ecrire_texte(dossier() / (debut + " 2).json"), "deuxième");
+    ecrire_texte(dossier() / "_session.json", "troisième");
+
+    const auto mise = mettre_session_de_cote(dossier(), MAINTENANT);
+    EXPECT_EQ(mise.cas, EtatSession::Cas::MiseDeCote);
+    EXPECT_EQ(mise.chemin, dossier() / (debut + " 3).json"));
+    EXPECT_EQ(lire_texte(dossier() / (debut + ").json")), "premier");
+    EXPECT_EQ(lire_texte(dossier() / (debut + " 2).json")), "deuxième");
+    EXPECT_EQ(lire_texte(dossier() / (debut + " 3).json")), "troisième");
+
+    // Without a session nothing happens; a readable one is read and stays where it is.
+    EXPECT_EQ(mettre_session_de_cote(dossier(), MAINTENANT).cas, EtatSession::Cas::Absente);
+    const auto p = programme("lisible", {texte("a")});
+    ecrire_texte(dossier() / "_session.json", badge::ecrire_fichier(p));
+    const auto lue = mettre_session_de_cote(dossier(), MAINTENANT);
+    EXPECT_EQ(lue.cas, EtatSession::Cas::Lisible);
+    ASSERT_TRUE(lue.programme);
+    EXPECT_EQ(badge::vers_json(*lue.programme), badge::vers_json(normalise(p)));
+    EXPECT_EQ(contenu_dossier(dossier()).size(), 4u);
+    EXPECT_EQ(lire_texte(dossier() / "_session.json"), badge::ecrire_fichier(p));
+}
+
+// A test host whose roaming folder is the one given.
+class HoteAilleurs : public essai::HoteEssai {
+  public:
+    void placer(fs::path itinerant) { itinerant_ = std::move(itinerant); }
+    [[nodiscard]] std::optional<fs::path> dossier_itinerant() const override { return itinerant_; }
+
+  private:
+    fs::path itinerant_;
+};
+
+TEST(SessionBloquee, NiLueNiMiseDeCoteElleNEstJamaisRemplacee) {
+    // A programmes folder so deep that the name a session is put aside under goes past the
+    // system's limit on a path (4,095 bytes), while the session's own path and a temporary
+    // file's still fit: the session cannot be put aside, and could still be replaced.
+    constexpr std::size_t LONGUEUR = 4060;
+    HoteAilleurs hote;
+    fs::path itinerant = hote.racine() / "profond";
+    const std::size_t fin = LONGUEUR - std::string_view("/programmes").size();
+    while (fin - itinerant.native().size() > 256) itinerant /= std::string(200, 'd');
+    itinerant /= std::string(fin - itinerant.native().size() - 1, 'd');
+    hote.placer(itinerant);
+    const auto dossier = dossier_programmes(hote);
+    ASSERT_TRUE(dossier);
+    ASSERT_EQ(dossier->native().size(), LONGUEUR);
+    const auto session = *dossier / "_session.json";
+    const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
+    ecrire_texte(session, octets);
+
+    EXPECT_EQ(charger_session(hote),
+              std::unexpected("La session enregistrée n'a pas pu être lue ni mise de côté : elle "
+                              "reste dans « " +
+                              session.string() + " » et ne sera pas remplacée."));
+    EXPECT_EQ(sauver_session(hote, programme("neuf", {})),
+              std::unexpected(ErreurStockage::Enregistrement));
+    EXPECT_EQ(lire_texte(session), octets);
+    EXPECT_EQ(contenu_dossier(*dossier), std::set<std::string>{"_session.json"});
+
+    // The folder takes a save: only the unreadable session held it back.
+    ecrire_texte(session, R"({"messages": []})");
+    EXPECT_EQ(sauver_session(hote, programme("neuf", {})), Json(nullptr));
+    EXPECT_EQ(lire_texte(session), badge::ecrire_fichier(programme("neuf", {})));
+}
+
+TEST(SessionBloquee, LeCheminDeLaPhraseEstDuTexteUtf8) {
+    // A folder named in Latin-1: the sentence names it with U+FFFD, the file is found.
+    HoteAilleurs hote;
+    hote.placer(hote.racine() / "caf\xE9");
+    const auto dossier = dossier_programmes(hote);
+    ASSERT_TRUE(dossier);
+    ecrire_texte(*dossier / "_session.json", "{");
+    const auto refus = charger_session(hote);
+    const auto mises = sessions_mises_de_cote(*dossier);
+    ASSERT_EQ(mises.size(), 1u);
+    const std::string affiche = hote.racine().string() + "/caf\uFFFD/programmes/" + mises[0];
+    EXPECT_EQ(refus, std::unexpected(phrase_mise_de_cote(affiche)));
+    EXPECT_EQ(lire_texte(*dossier / mises[0]), "{");
 }
 
 // ---------------------------------------------------------------- import and export
@@ -454,7 +713,7 @@ TEST_F(Stockage, ExportDansUnDossierAbsentEchoueSansLeCreer) {
               echec(ENREGISTREMENT));
     EXPECT_FALSE(fs::exists(absent));
     EXPECT_EQ(lancer("importer_fichier", {{"chemin", (absent / "p.json").string()}}),
-              echec(ILLISIBLE));
+              echec(INTROUVABLE));
 }
 
 // Moves the working folder for one test.
@@ -518,37 +777,70 @@ TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
 }
 
 TEST_F(Stockage, ExportSurUnLienLaisseLeNoyauDecider) {
-    // A link to a file the writer may not write, in a folder the writer may write: the
-    // file must stay as it was, as it would for any program writing to that path. The
-    // superuser writes any file, so it is played by an ordinary user in a child process.
+    // A link to a file the writer may not write, or may write but not read (it could not
+    // open what it saved), in a folder the writer may write: the file must stay as it
+    // was, as it would for any program opening that path to read and write it. The
+    // superuser reads and writes any file, so it is played by an ordinary user in a child
+    // process.
     const bool superutilisateur = ::geteuid() == 0;
     constexpr uid_t PERSONNE = 65534;
-    const auto dossier_partage = hote_.racine() / "partage";
-    fs::create_directory(dossier_partage);
-    const auto vise = dossier_partage / "vise.json";
-    const auto lien = dossier_partage / "lien.json";
-    ecrire_texte(vise, "protégé");
-    fs::permissions(vise, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fs::create_symlink(vise, lien);
-    if (superutilisateur) {
+    const struct {
+        const char* cas;
+        fs::perms droits;
+    } cas[] = {
+        {"lecture seule", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"écriture seule", fs::perms::owner_write | fs::perms::others_write},
+    };
+    if (superutilisateur)
         fs::permissions(hote_.racine(), fs::perms::owner_all | fs::perms::others_exec);
-        ASSERT_EQ(::chown(dossier_partage.c_str(), PERSONNE, PERSONNE), 0);
-    }
+    int numero = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.cas);
+        const auto dossier_partage = hote_.racine() / ("partage" + std::to_string(++numero));
+        fs::create_directory(dossier_partage);
+        const auto vise = dossier_partage / "vise.json";
+        const auto lien = dossier_partage / "lien.json";
+        ecrire_texte(vise, "protégé");
+        fs::permissions(vise, c.droits);
+        fs::create_symlink(vise, lien);
+        if (superutilisateur) {
+            ASSERT_EQ(::chown(dossier_partage.c_str(), PERSONNE, PERSONNE), 0);
+        }
 
-    const pid_t enfant = ::fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        if (superutilisateur && (::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0)) ::_exit(2);
-        const auto r = exporter_fichier(lien, programme("intrus", {}));
-        ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            if (superutilisateur && (::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0))
+                ::_exit(2);
+            const auto r = exporter_fichier(lien, programme("intrus", {}));
+            ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
+        }
+        int statut = 0;
+        ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+        ASSERT_TRUE(WIFEXITED(statut));
+        EXPECT_EQ(WEXITSTATUS(statut), 0) << "the export should be refused";
+        fs::permissions(vise, fs::perms::owner_read, fs::perm_options::add);
+        EXPECT_EQ(lire_texte(vise), "protégé");
+        EXPECT_TRUE(fs::is_symlink(lien));
+        EXPECT_EQ(contenu_dossier(dossier_partage),
+                  (std::set<std::string>{"lien.json", "vise.json"}));
     }
-    int statut = 0;
-    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the export should be refused";
-    EXPECT_EQ(lire_texte(vise), "protégé");
-    EXPECT_TRUE(fs::is_symlink(lien));
-    EXPECT_EQ(contenu_dossier(dossier_partage), (std::set<std::string>{"lien.json", "vise.json"}));
+}
+
+TEST_F(Stockage, RemplacerUnFichierSansDroitDeLectureLeRendLisible) {
+    // The permissions of the replaced file are kept, but never so as to lock the owner out
+    // of the programme just saved.
+    creer_dossier();
+    const auto fichier = dossier() / "Salon.json";
+    ecrire_texte(fichier, "ancien");
+    fs::permissions(fichier, fs::perms::none);
+    const auto p = programme("Salon", {texte("nouveau")});
+    ASSERT_EQ(enregistrer(p), Json("Salon"));
+    struct stat etat {};
+    ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
+    EXPECT_EQ(etat.st_mode & 07777, S_IRUSR);
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file: only the mode tells";
+    EXPECT_EQ(charger("Salon"), badge::vers_json(normalise(p)));
 }
 
 // ---------------------------------------------------------------- failed writes

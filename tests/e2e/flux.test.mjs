@@ -2,7 +2,7 @@
 // the real one: start-up from the session, memory gauge, badge indicator, sending (real,
 // failed, debug), named programmes, files, help and About, and names holding HTML.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
@@ -243,9 +243,14 @@ test('démarrage : la session rend les 8 messages, la liste est remplie, le prem
   const neuf = await page.evaluate(() => programmePropre());
   assert.deepEqual(neuf, await page.evaluate(() => nouveauProgramme()));
   assert.deepEqual(await statutAffiche(), { texte: TEXTE_DEPART, classe: '' });
-  // The broken file is replaced at once by the new, empty programme.
+  // The broken file is put aside by the application, and a new session holding the new,
+  // empty programme is written at once.
   const relu = await sessionEcrite((p) => p.nom === '');
   assert.deepEqual(relu, neuf);
+  const misDeCote = readdirSync(programmes).filter((nom) => /^_session \(illisible .+\)\.json$/.test(nom));
+  assert.equal(misDeCote.length, 1);
+  assert.equal(readFileSync(path.join(programmes, misDeCote[0]), 'utf8'), '{"nom": "abîmé", "messages": [');
+  rmSync(path.join(programmes, misDeCote[0]));
 });
 
 test('jauge : textes, largeur et couleur pour 24, 40, 63, 64 et 65 blocs', async () => {
@@ -664,7 +669,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await attendreModale('Ouvrir un programme');
   await repondre('Ouvrir');
   await page.waitForFunction(() => document.getElementById('statut-texte').className === 'erreur');
-  assert.equal(await texte('#statut-texte'), 'Fichier illisible.');
+  assert.equal(await texte('#statut-texte'), 'Fichier introuvable.');
   assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
   writeFileSync(path.join(programmes, 'Vitrine.json'), JSON.stringify({ nom: 'Vitrine', messages: [] }));
 

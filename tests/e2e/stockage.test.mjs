@@ -92,7 +92,7 @@ test('exporter puis importer un fichier choisi ; refus en français', async () =
   assert.equal(importe.ok.messages.length, 8);
   assert.equal(importe.ok.messages[0].contenu.texte, 'Bonne fête ♥ "ici"');
 
-  assert.deepEqual(await invoquer('charger_programme', { nom: 'absent' }), { rejet: 'Fichier illisible.' });
+  assert.deepEqual(await invoquer('charger_programme', { nom: 'absent' }), { rejet: 'Fichier introuvable.' });
   assert.deepEqual(await invoquer('supprimer_programme', { nom: 'absent' }), { rejet: 'Suppression impossible.' });
   assert.deepEqual(
     await invoquer('exporter_fichier', { chemin: path.join(appli.dossier, 'absent', 'x.json'), programme: PROGRAMME }),

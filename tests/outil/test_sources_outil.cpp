@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -96,7 +98,7 @@ TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
     } cas[] = {
         {commande({"apercu", "--session"}), 1, "", "Aucune session enregistrée.\n"},
         {commande({"envoyer", "--session"}), 1, "", "Aucune session enregistrée.\n"},
-        {commande({"apercu", "--programme", "Salon"}), 1, "", "Fichier illisible.\n"},
+        {commande({"apercu", "--programme", "Salon"}), 1, "", "Fichier introuvable.\n"},
         {commande({"programmes"}), 0, "", ""},
     };
     for (const auto& c : cas) {
@@ -107,6 +109,29 @@ TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
         EXPECT_EQ(issue.erreur, c.erreur);
     }
     EXPECT_TRUE(maison.appels_usb("enumeration").empty());
+}
+
+TEST_F(SourcesOutil, SessionIllisibleMiseDeCoteEtDite) {
+    // A session a newer version wrote: not "no session", and not lost.
+    const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
+    maison.ecrire(maison.dossier_programmes() / "_session.json", octets);
+    const auto apercu = maison.lancer(commande({"apercu", "--session"}));
+    std::vector<fs::path> entrees;
+    for (const auto& e : fs::directory_iterator(maison.dossier_programmes()))
+        entrees.push_back(e.path());
+    ASSERT_EQ(entrees.size(), 1u);
+    const fs::path ailleurs = entrees.front();
+    EXPECT_TRUE(ailleurs.filename().string().starts_with("_session (illisible "));
+    EXPECT_EQ(apercu.statut, 1);
+    EXPECT_EQ(apercu.sortie, "");
+    EXPECT_EQ(apercu.erreur,
+              "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
+                  ailleurs.string() + " ». Le travail repart d'un programme vide.\n");
+    std::ifstream flux(ailleurs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(flux), {}), octets);
+    // Put aside, it is no longer the session.
+    EXPECT_EQ(maison.lancer(commande({"apercu", "--session"})).erreur,
+              "Aucune session enregistrée.\n");
 }
 
 TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
