@@ -528,6 +528,15 @@ std::expected<badge::Json, std::string> charger_session(const Hote& hote) {
         " et ne sera pas remplacée.");
 }
 
+std::expected<std::optional<badge::Programme>, ErreurStockage> lire_session(const Hote& hote) {
+    const auto racine = hote.dossier_itinerant();
+    if (!racine || racine->empty()) return unexpected(ErreurStockage::DossierIntrouvable);
+    auto session = lire_programme(*racine / "programmes" / (std::string(SESSION) + ".json"));
+    if (!session && session.error() == ErreurStockage::Introuvable) return std::nullopt;
+    if (!session) return unexpected(session.error());
+    return std::move(*session);
+}
+
 std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {
     if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::FichierIllisible);
     return programme_en_json(chemin);

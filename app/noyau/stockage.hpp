@@ -144,6 +144,11 @@ struct EtatSession {
 // is and will not be replaced. The path in the sentence is UTF-8 text: bytes that are
 // not UTF-8 are shown as U+FFFD (the file itself keeps its name).
 [[nodiscard]] std::expected<badge::Json, std::string> charger_session(const Hote&);
+// The session as it is stored, for the command-line tool, which only reads it: nothing
+// when there is none; an unreadable one is refused with the reader's sentence and left
+// where it is, for the window to put aside and tell about at its next start.
+[[nodiscard]] std::expected<std::optional<badge::Programme>, ErreurStockage> lire_session(
+    const Hote&);
 // Import and export take the absolute path a dialog gave: a relative path or one holding
 // a NUL byte is refused (FichierIllisible, Enregistrement), never cut or resolved against
 // the working folder.

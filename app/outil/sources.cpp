@@ -257,10 +257,10 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         return en_programme(
             table.executer("charger_programme", Json{{"nom", source.programme.front()}}, contexte));
     if (source.session) {
-        const auto session = table.executer("charger_session", Json::object(), contexte);
-        if (session && session->is_null())
-            return std::unexpected(echec("Aucune session enregistrée."));
-        return en_programme(session);
+        const auto session = appli::lire_session(contexte.hote);
+        if (!session) return std::unexpected(echec(std::string(appli::phrase(session.error()))));
+        if (!*session) return std::unexpected(echec("Aucune session enregistrée."));
+        return badge::vers_json(**session);
     }
     if (source.fichier == "-") return lire_entree_standard();
     if (absent(source.fichier))

@@ -111,27 +111,22 @@ TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
     EXPECT_TRUE(maison.appels_usb("enumeration").empty());
 }
 
-TEST_F(SourcesOutil, SessionIllisibleMiseDeCoteEtDite) {
-    // A session a newer version wrote: not "no session", and not lost.
+TEST_F(SourcesOutil, SessionIllisibleDiteEtLaisseeALaFenetre) {
+    // A session a newer version wrote: not "no session", and left in place, byte for
+    // byte, for the window to put aside and tell its user about.
     const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
-    maison.ecrire(maison.dossier_programmes() / "_session.json", octets);
+    const fs::path session = maison.dossier_programmes() / "_session.json";
+    maison.ecrire(session, octets);
     const auto apercu = maison.lancer(commande({"apercu", "--session"}));
+    EXPECT_EQ(apercu.statut, 1);
+    EXPECT_EQ(apercu.sortie, "");
+    EXPECT_EQ(apercu.erreur, "Ce fichier n'est pas un programme Lumivane LED Badge.\n");
     std::vector<fs::path> entrees;
     for (const auto& e : fs::directory_iterator(maison.dossier_programmes()))
         entrees.push_back(e.path());
-    ASSERT_EQ(entrees.size(), 1u);
-    const fs::path ailleurs = entrees.front();
-    EXPECT_TRUE(ailleurs.filename().string().starts_with("_session (illisible "));
-    EXPECT_EQ(apercu.statut, 1);
-    EXPECT_EQ(apercu.sortie, "");
-    EXPECT_EQ(apercu.erreur,
-              "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
-                  ailleurs.string() + " ». Le travail repart d'un programme vide.\n");
-    std::ifstream flux(ailleurs, std::ios::binary);
+    EXPECT_EQ(entrees, std::vector<fs::path>{session});
+    std::ifstream flux(session, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(flux), {}), octets);
-    // Put aside, it is no longer the session.
-    EXPECT_EQ(maison.lancer(commande({"apercu", "--session"})).erreur,
-              "Aucune session enregistrée.\n");
 }
 
 TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
