@@ -188,21 +188,6 @@ async function relancer() {
   await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 }
 
-// The session file once it can be read as JSON (the page writes it right after a load).
-async function sessionEcrite(condition) {
-  const fichier = path.join(programmes, '_session.json');
-  for (let i = 0; i < 100; i++) {
-    try {
-      const p = JSON.parse(readFileSync(fichier, 'utf8'));
-      if (condition(p)) return p;
-    } catch {
-      /* not written yet */
-    }
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  throw new Error('session non réécrite');
-}
-
 test('démarrage : la session rend les 8 messages, la liste est remplie, le premier état du badge ne dit rien', async () => {
   const messages = Array.from({ length: 8 }, (_, k) =>
     texteMessage(`Msg ${k + 1}`, k === 7 ? 'fixe' : 'gauche'),
@@ -242,14 +227,18 @@ test('démarrage : la session rend les 8 messages, la liste est remplie, le prem
   await relancer();
   const neuf = await page.evaluate(() => programmePropre());
   assert.deepEqual(neuf, await page.evaluate(() => nouveauProgramme()));
-  assert.deepEqual(await statutAffiche(), { texte: TEXTE_DEPART, classe: '' });
-  // The broken file is put aside by the application, and a new session holding the new,
-  // empty programme is written at once.
-  const relu = await sessionEcrite((p) => p.nom === '');
-  assert.deepEqual(relu, neuf);
+  // The broken file is put aside by the application, which says where; nothing is
+  // written before the user changes something.
   const misDeCote = readdirSync(programmes).filter((nom) => /^_session \(illisible .+\)\.json$/.test(nom));
   assert.equal(misDeCote.length, 1);
+  assert.deepEqual(await statutAffiche(), {
+    texte:
+      "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
+      `${path.join(programmes, misDeCote[0])} ». Le travail repart d'un programme vide.`,
+    classe: 'erreur',
+  });
   assert.equal(readFileSync(path.join(programmes, misDeCote[0]), 'utf8'), '{"nom": "abîmé", "messages": [');
+  assert.equal(existsSync(path.join(programmes, '_session.json')), false);
   rmSync(path.join(programmes, misDeCote[0]));
 });
 
