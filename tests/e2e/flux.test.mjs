@@ -660,6 +660,11 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await page.waitForFunction(() => document.getElementById('statut-texte').className === 'erreur');
   assert.equal(await texte('#statut-texte'), 'Fichier introuvable.');
   assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
+  // Gone from the folder, it is gone from the list too.
+  await page.waitForFunction(
+    () => ![...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Vitrine'),
+  );
+  assert.equal(await page.$eval('#liste-programmes', (e) => e.value), '');
   writeFileSync(path.join(programmes, 'Vitrine.json'), JSON.stringify({ nom: 'Vitrine', messages: [] }));
 
   // Delete with "— Choisir —": the red status, no question.
