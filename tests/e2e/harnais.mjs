@@ -75,11 +75,22 @@ function termine(enfant) {
 }
 
 async function arreterProcessus(enfant, { signal = 'SIGTERM', delai = DELAI_ARRET_MS } = {}) {
-  if (termine(enfant)) return enfant.fin;
-  tuer(enfant, signal);
-  const minuterie = setTimeout(() => tuer(enfant, 'SIGKILL'), delai);
-  const fin = await enfant.fin;
-  clearTimeout(minuterie);
+  let fin;
+  if (termine(enfant)) {
+    fin = await enfant.fin;
+  } else {
+    tuer(enfant, signal);
+    const minuterie = setTimeout(() => tuer(enfant, 'SIGKILL'), delai);
+    fin = await enfant.fin;
+    clearTimeout(minuterie);
+  }
+  // Whatever the process left in its group (a helper, or a child that a library forked
+  // and that never exec'd) goes with it.
+  try {
+    process.kill(-enfant.pid, 'SIGKILL');
+  } catch {
+    /* the group is empty */
+  }
   return fin;
 }
 
