@@ -6,10 +6,12 @@
 #   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus)
 #   make bench-fenetre  the window's benchmarks: start-up phases and memory against a bare
 #              web view, typing latency, a long session (under Xvfb, in build/bench-fenetre)
+#   make debian13  the package installed and run on Debian 13, and the source built and
+#              tested there, in a chroot kept in build/debian13 (scripts/debian13.sh; root)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run test package bench bench-fenetre fuzz format clean
+.PHONY: deps run test package debian13 bench bench-fenetre fuzz format clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -33,6 +35,13 @@ package: deps
 	cmake --preset paquet
 	cmake --build --preset paquet -j $(JOBS)
 	cpack --preset paquet
+
+# DEBIAN13 chooses the part: paquet, source or tout (both, the default); add --e2e to run
+# the end-to-end suite there as well.
+DEBIAN13 ?= tout
+debian13: package
+	cmake --build --preset paquet --target faux-hidapi -j $(JOBS)
+	JOBS=$(JOBS) scripts/debian13.sh $(DEBIAN13)
 
 bench: deps
 	cmake --preset bench
