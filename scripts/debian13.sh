@@ -259,6 +259,9 @@ $(diff <(echo "$annonce") <(echo "$ecrit") | head -n 20)"
   [ "$annonce" = "$hote" ] || echec "les rapports diffèrent entre Debian 13 et l'outil construit sur cette machine"
   echo "outil : $(echo "$ecrit" | wc -l) rapports écrits au badge simulé, ceux de « rapports », comme sur Debian 12"
   mesure "vérifications du paquet sur Debian 13 (copie, installation, ldd, fenêtre, outil)" "$(depuis "$debut")"
+  # The copy is kept after a failure, to be looked into, and removed after a success.
+  demonter_tout
+  retirer "$DOSSIER/essai"
 }
 
 # --- the source tree ---
@@ -291,6 +294,6 @@ creer_racine
 case $etape in
   paquet) verifier_paquet ;;
   source) verifier_source ;;
-  tout) verifier_paquet; demonter_tout; verifier_source ;;
+  tout) verifier_paquet; verifier_source ;;
 esac
 mesure "total ($etape)" "$(depuis "$debut_total")"

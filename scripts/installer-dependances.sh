@@ -12,6 +12,7 @@ paquets=(
   xvfb xauth xfonts-base pcf2bdf
   clang-19 libclang-rt-19-dev
   python3 dpkg-dev lintian desktop-file-utils appstream
+  debootstrap
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
 command -v npm >/dev/null 2>&1 || paquets+=(npm)
