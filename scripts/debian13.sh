@@ -87,6 +87,12 @@ preparer() {
   monter -t tmpfs -o mode=1777 shm "$r/dev/shm"
   monter --bind "$CACHE_APT" "$r/var/cache/apt/archives"
   cp /etc/resolv.conf "$r/etc/resolv.conf"
+  # The certificate authorities this machine adds to the system's (a company's TLS proxy)
+  # are trusted in the chroot as well, for npm.
+  if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+    cp /usr/local/share/ca-certificates/*.crt "$r/usr/local/share/ca-certificates/"
+    dans "$r" update-ca-certificates >/dev/null 2>&1
+  fi
 }
 
 # Runs a command in a chroot with a clean environment; more VAR=value may come first.
@@ -94,7 +100,8 @@ dans() {
   local r=$1
   shift
   chroot "$r" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive "$@"
+    HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive \
+    NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"
 }
 
 # A copy of the bare Debian 13 for one use: an overlay on the racine, whose changes go to
