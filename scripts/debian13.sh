@@ -7,13 +7,14 @@
 #           stream must be the reports `lumivane-badge rapports` gives for the same programme;
 #   source  the source tree copied in, its build dependencies installed by
 #           scripts/installer-dependances.sh, built with the `test` preset (warnings as
-#           errors) and its tests run, end-to-end excepted (with --e2e: those too, timed);
+#           errors) and its tests run, end-to-end excepted (with --e2e: those too, timed;
+#           --e2e=REGEX: only the end-to-end files whose test name matches);
 #   tout    both (the default).
 # The bare Debian 13 (build/debian13/racine) is made once by debootstrap from the mirror
 # this machine's apt uses, and reused while build/debian13/racine.pret says it is complete.
 # Figures go to build/debian13/mesures.txt. Needs root: runs itself again through sudo.
 # Every mount is made in a private mount namespace and undone on exit.
-#   scripts/debian13.sh [paquet|source|tout] [--e2e]
+#   scripts/debian13.sh [paquet|source|tout] [--e2e[=REGEX]]
 set -euo pipefail
 moi=$(realpath "$0")
 cd "$(dirname "$moi")/.."
@@ -21,11 +22,13 @@ SOURCE=$PWD
 
 etape=tout
 e2e=0
+e2e_filtre=
 for argument in "$@"; do
   case $argument in
     paquet | source | tout) etape=$argument ;;
     --e2e) e2e=1 ;;
-    *) echo "usage : $0 [paquet|source|tout] [--e2e]" >&2; exit 2 ;;
+    --e2e=*) e2e=1 e2e_filtre=${argument#--e2e=} ;;
+    *) echo "usage : $0 [paquet|source|tout] [--e2e[=REGEX]]" >&2; exit 2 ;;
   esac
 done
 
@@ -291,8 +294,11 @@ verifier_source() {
   mesure "tests hors bout en bout (ctest -LE 'e2e|fuzz|paquet')" "$(depuis "$debut")"
   if [ "$e2e" = 1 ]; then
     debut=$(horloge)
-    dans "$r" bash -c "cd /lumivane && ctest --preset test -L e2e -j $JOBS" || echec "les tests de bout en bout"
-    mesure "tests de bout en bout (ctest -L e2e)" "$(depuis "$debut")"
+    local -a filtre=()
+    [ -z "$e2e_filtre" ] || filtre=(-R "$e2e_filtre")
+    dans "$r" ctest --test-dir /lumivane/build/test --output-on-failure -L e2e "${filtre[@]}" -j "$JOBS" ||
+      echec "les tests de bout en bout"
+    mesure "tests de bout en bout (ctest -L e2e ${filtre[*]})" "$(depuis "$debut")"
   fi
 }
 
