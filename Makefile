@@ -38,7 +38,7 @@ package: deps
 	cmake --build --preset paquet -j $(JOBS)
 	cpack --preset paquet
 
-# DEBIAN13 chooses the part: paquet (also run by `make test`), source, or tout (both, the
+# DEBIAN13 chooses what is checked: paquet (also run by `make test`), source, or tout (both, the
 # default); add --e2e to run the end-to-end suite there as well.
 DEBIAN13 ?= tout
 DEBIAN13_VERIFIER = cmake --build --preset paquet --target faux-hidapi -j $(JOBS) && JOBS=$(JOBS) scripts/debian13.sh
