@@ -1,15 +1,18 @@
 # Lumivane LED Badge: the two commands. Each build is described once, in CMakePresets.json;
 # this file installs what is missing and calls the presets.
 #   make run   installs what is missing, builds and starts the application
-#   make test  installs what is missing, builds with the sanitizers and runs every test
+#   make test  installs what is missing, builds with the sanitizers and runs every test,
+#              the package's included, on Debian 13 as well (make debian13 DEBIAN13=paquet)
 #   make package  builds the Debian package in build/paquet/ (Release, CPack)
 #   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus)
 #   make bench-fenetre  the window's benchmarks: start-up phases and memory against a bare
 #              web view, typing latency, a long session (under Xvfb, in build/bench-fenetre)
+#   make debian13  the package installed and run on Debian 13, and the source built and
+#              tested there, in a chroot kept in build/debian13 (scripts/debian13.sh; root)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run test package bench bench-fenetre fuzz format clean
+.PHONY: deps run test package debian13 bench bench-fenetre fuzz format clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -28,11 +31,19 @@ test: deps
 	ctest --preset fuzz
 	$(MAKE) --no-print-directory package
 	ctest --preset paquet
+	$(DEBIAN13_VERIFIER) paquet
 
 package: deps
 	cmake --preset paquet
 	cmake --build --preset paquet -j $(JOBS)
 	cpack --preset paquet
+
+# DEBIAN13 chooses what is checked: paquet (also run by `make test`), source, or tout (both, the
+# default); add --e2e to run the end-to-end suite there as well.
+DEBIAN13 ?= tout
+DEBIAN13_VERIFIER = cmake --build --preset paquet --target faux-hidapi -j $(JOBS) && JOBS=$(JOBS) scripts/debian13.sh
+debian13: package
+	$(DEBIAN13_VERIFIER) $(DEBIAN13)
 
 bench: deps
 	cmake --preset bench

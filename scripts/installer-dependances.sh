@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, and nothing when all is there.
+# Installs what the build and the tests need on Debian 12 or 13, and nothing when all is
+# there. Any other system gets the list of what it would need, and nothing is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +12,27 @@ paquets=(
   xvfb xauth xfonts-base pcf2bdf
   clang-19 libclang-rt-19-dev
   python3 dpkg-dev lintian desktop-file-utils appstream
+  debootstrap
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
 command -v npm >/dev/null 2>&1 || paquets+=(npm)
+
+# The same names on both releases (clang-19 and its runtime are in Debian 12 and 13).
+systeme=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}:${VERSION_ID:-}") || true)
+case $systeme in
+  debian:12 | debian:13) ;;
+  *)
+    nom=$( (. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-}") || true)
+    {
+      echo "Système non pris en charge : ${nom:-inconnu} (/etc/os-release : ${systeme:-illisible})."
+      echo "Ce script sait installer les dépendances sur Debian 12 (bookworm) et Debian 13 (trixie) seulement."
+      echo "Sur un autre système, installez l'équivalent de ces paquets Debian :"
+      echo "  ${paquets[*]}"
+      echo "puis la version de puppeteer-core fixée par tests/e2e/package-lock.json (npm ci dans tests/e2e)."
+    } >&2
+    exit 1
+    ;;
+esac
 
 manquants=()
 for p in "${paquets[@]}"; do

@@ -240,7 +240,8 @@ test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression
   // Every button has a name.
   assert.deepEqual(noeuds(arbre, (n) => n.role === 'button' && !n.name), []);
 
-  const images = noeuds(arbre, (n) => n.role === 'img').map((n) => [n.name, n.description ?? '']);
+  // The web engine of Qt 6.4 calls the role of a picture "img", the one of Qt 6.8 "image".
+  const images = noeuds(arbre, (n) => ['img', 'image'].includes(n.role)).map((n) => [n.name, n.description ?? '']);
   assert.deepEqual(images, [
     ['Bonjour', ''],
     ['dessin de 96 colonnes', ''],

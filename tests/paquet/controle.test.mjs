@@ -133,6 +133,35 @@ test('le fichier copyright, au format lisible par machine, porte la licence MIT 
   assert.ok(mots(paragraphe).includes(mots(permission)), 'le texte de LICENSE dans copyright');
 });
 
+// Each Debian release has its own ICU package (libicu72, libicu76…): the programs carry
+// their copy, so that the one package installs on Debian 12 and 13. Where Qt loads the
+// same ICU version, a copy whose symbols the programs exported would take the place of
+// Qt's own ICU functions.
+test('ICU est dans les programmes : ni bibliothèque ICU liée, ni dépendance, ni symbole exporté', () => {
+  const depends = champ('Depends');
+  assert.doesNotMatch(depends, /\blibicu/, depends);
+  for (const programme of PROGRAMMES) {
+    const fichier = dansPaquet(`usr/bin/${programme}`);
+    const besoins = [...sortieDe('readelf', ['-d', fichier]).matchAll(/\(NEEDED\)\s+Shared library: \[(.+)\]/g)].map((m) => m[1]);
+    assert.deepEqual(besoins.filter((b) => b.startsWith('libicu')), [], `${programme} : ${besoins}`);
+    // ICU's symbols carry its version: u_strlen_72, icu_72::Normalizer2…
+    const exportes = sortieDe('readelf', ['--dyn-syms', '--wide', fichier])
+      .split('\n')
+      .map((ligne) => ligne.trim().split(/\s+/))
+      .filter((champs) => champs.length >= 8 && champs[6] !== 'UND')
+      .map((champs) => champs[7])
+      .filter((nom) => /^u[a-z0-9]*_\w+_\d{2,3}$|icu_\d{2,3}/.test(nom));
+    assert.deepEqual(exportes, [], `${programme} exporte des symboles d’ICU`);
+  }
+  // The copy in the programs answers: the tool draws a text written in decomposed form
+  // (e + combining acute accent) exactly as the same text in composed form.
+  const outil = dansPaquet('usr/bin/lumivane-badge');
+  const apercu = (texte) => executer(outil, ['apercu', '--texte', texte]);
+  const compose = apercu('Réunion');
+  assert.equal(compose.statut, 0, compose.erreur);
+  assert.deepEqual(apercu('Re\u0301union'), compose);
+});
+
 test('les champs de contrôle, et une dépendance pour chaque bibliothèque liée', () => {
   assert.equal(champ('Package'), 'lumivane-led-badge');
   assert.equal(champ('Version'), '1.0.0');
