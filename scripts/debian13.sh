@@ -12,7 +12,8 @@
 #   tout    both (the default).
 # The bare Debian 13 (build/debian13/racine) is made once by debootstrap from the mirror
 # this machine's apt uses, and reused while build/debian13/racine.pret says it is complete.
-# Figures go to build/debian13/mesures.txt. Needs root: runs itself again through sudo.
+# Figures go to build/debian13/mesures.txt, the ldd of each installed program to
+# build/debian13/ldd-<program>.txt. Needs root: runs itself again through sudo.
 # Every mount is made in a private mount namespace and undone on exit.
 #   scripts/debian13.sh [paquet|source|tout] [--e2e[=REGEX]]
 set -euo pipefail
@@ -231,7 +232,9 @@ verifier_paquet() {
       [ "$programme" = /usr/bin/lumivane-led-badge ] ||
         echec "$programme charge ICU, qu'il devrait porter en lui : $(echo "$liens" | grep libicu)"
     fi
-    echo "ldd $programme : $(echo "$liens" | wc -l) bibliothèques, toutes trouvées"
+    echo "$liens" >"$DOSSIER/ldd-$(basename "$programme").txt"
+    echo "ldd $programme : $(echo "$liens" | wc -l) bibliothèques, toutes trouvées" \
+      "(liste dans build/debian13/ldd-$(basename "$programme").txt)"
   done
 
   # The window, reached through DevTools with the end-to-end harness and its driver.
