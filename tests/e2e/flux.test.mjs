@@ -474,6 +474,8 @@ test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel env
 test('envoi de messages trop longs : la phrase de l’application', async () => {
   changerScenario(BADGE);
   await charger({ nom: '', messages: [image(512), image(8)] });
+  // The poll that finds the badge writes its own status line: let it come first.
+  await page.waitForFunction(() => document.getElementById('etat-badge').dataset.etat === 'connecte');
   const ecrituresAvant = ecrituresUsb();
   await page.click('#btn-envoyer');
   const boite = await attendreModale("Le badge n'a pas été programmé");
