@@ -242,6 +242,10 @@ export async function demarrer({
       XDG_CONFIG_HOME: sous('configuration'),
       XDG_CACHE_HOME: sous('cache'),
       XDG_RUNTIME_DIR: sous('execution', 0o700),
+      // A session bus that is not there, so that D-Bus fails at once. Without any address,
+      // libdbus forks to launch a bus; under the sanitizers that child can lock up before
+      // its exec, and the window then waits for it forever.
+      DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(dossier, 'pas-de-bus')}`,
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
       QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
     });
