@@ -35,6 +35,11 @@ fs::path chemin_utf8(std::string_view texte) {
     return fs::path(std::u8string(texte.begin(), texte.end()));
 }
 
+// The session file of a programmes folder.
+fs::path fichier_session(const fs::path& dossier) {
+    return dossier / (std::string(SESSION) + ".json");
+}
+
 fs::path fichier_du_nom(const fs::path& dossier, std::string_view nom) {
     return dossier / chemin_utf8(nom_de_fichier(nom) + ".json");
 }
@@ -479,7 +484,7 @@ std::string chemin_affiche(const fs::path& chemin) {
 }  // namespace
 
 EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintenant) {
-    const fs::path session = dossier / (std::string(SESSION) + ".json");
+    const fs::path session = fichier_session(dossier);
     struct stat etat {};
     if (::lstat(session.c_str(), &etat) != 0 && errno == ENOENT) return {};
     auto programme = lire_programme(session);
@@ -507,7 +512,7 @@ std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
     // wrote meanwhile is put aside rather than lost.
     if (mettre_session_de_cote(*dossier).cas == EtatSession::Cas::Bloquee)
         return unexpected(ErreurStockage::Enregistrement);
-    const auto ecrit = ecrire_programme(*dossier / (std::string(SESSION) + ".json"), programme);
+    const auto ecrit = ecrire_programme(fichier_session(*dossier), programme);
     if (!ecrit) return unexpected(ecrit.error());
     return badge::Json(nullptr);
 }
@@ -531,7 +536,7 @@ std::expected<badge::Json, std::string> charger_session(const Hote& hote) {
 std::expected<std::optional<badge::Programme>, ErreurStockage> lire_session(const Hote& hote) {
     const auto racine = hote.dossier_itinerant();
     if (!racine || racine->empty()) return unexpected(ErreurStockage::DossierIntrouvable);
-    auto session = lire_programme(*racine / "programmes" / (std::string(SESSION) + ".json"));
+    auto session = lire_programme(fichier_session(*racine / "programmes"));
     if (!session && session.error() == ErreurStockage::Introuvable) return std::nullopt;
     if (!session) return unexpected(session.error());
     return std::move(*session);

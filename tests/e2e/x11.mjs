@@ -99,17 +99,12 @@ class ConnexionX {
     return { x: r.readInt16LE(12), y: r.readInt16LE(14), largeur: r.readUInt16LE(16), hauteur: r.readUInt16LE(18) };
   }
 
-  // SetInputFocus, then GetInputFocus (which answers, so every request before it is done
-  // by then): gives the window that has the input focus afterwards (0 for none).
-  async focaliser(fenetre) {
-    const demande = Buffer.alloc(16);
-    demande[0] = 42; // SetInputFocus, reverting to nothing
-    demande.writeUInt16LE(3, 2);
-    demande.writeUInt32LE(fenetre, 4);
-    demande[12] = 43; // GetInputFocus
-    demande.writeUInt16LE(1, 14);
-    const reponse = await this.#requete(demande);
-    return reponse.readUInt32LE(8);
+  // GetInputFocus, for its answer alone: every request sent before it is done by then.
+  async synchroniser() {
+    const demande = Buffer.alloc(4);
+    demande[0] = 43; // GetInputFocus
+    demande.writeUInt16LE(1, 2);
+    await this.#requete(demande);
   }
 
   // A window of the whole screen, titled, mapped on top of the others; it goes with the
@@ -141,7 +136,7 @@ class ConnexionX {
     affichage.writeUInt16LE(2, 2);
     affichage.writeUInt32LE(fenetre, 4);
     this.prise.write(Buffer.concat([creation, propriete, affichage]));
-    await this.focaliser(0);
+    await this.synchroniser();
   }
 
   fermer() {
