@@ -142,6 +142,9 @@ test('le nom choisi dans la liste ouvre et supprime ce fichier-là, pas celui de
   await repondre('Ouvrir');
   await page.waitForFunction(() => etat.programme.nom === 'copie');
   assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Copie');
+  // The first test left a programme too long for the badge: once the opened one is measured,
+  // the gauge says it fits again in the status line. Let that happen before deleting.
+  await page.waitForFunction(() => !etat.capaciteDepassee);
 
   await page.click('#btn-supprimer');
   await attendreModale('Supprimer');
