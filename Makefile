@@ -1,18 +1,23 @@
 # Lumivane LED Badge: the two commands. Each build is described once, in CMakePresets.json;
 # this file installs what is missing and calls the presets.
 #   make run   installs what is missing, builds and starts the application
-#   make test  installs what is missing, builds with the sanitizers and runs every test,
-#              the package's included, on Debian 13 as well (make debian13 DEBIAN13=paquet)
+#   make check the loop to run while working: builds the test preset and runs the unit and
+#              page tests (no window, no fuzzing, no package), in about a minute once built
+#   make test  installs what is missing, checks the C++ format, builds with the sanitizers
+#              and runs every test, the package's included, on Debian 13 as well
+#              (make debian13 DEBIAN13=paquet)
 #   make package  builds the Debian package in build/paquet/ (Release, CPack)
-#   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus)
+#   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus);
+#              the short run of `make test` is the fuzz preset's LUMIVANE_FUZZ_SECONDES
 #   make bench-fenetre  the window's benchmarks: start-up phases and memory against a bare
 #              web view, typing latency, a long session (under Xvfb, in build/bench-fenetre)
 #   make debian13  the package installed and run on Debian 13, and the source built and
 #              tested there, in a chroot kept in build/debian13 (scripts/debian13.sh; root)
+#   make format  formats the C++ sources with clang-format-19 (.clang-format)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run test package debian13 bench bench-fenetre fuzz format clean
+.PHONY: deps run check test package debian13 bench bench-fenetre fuzz format format-verifier clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -22,7 +27,12 @@ run: deps
 	cmake --build --preset run -j $(JOBS)
 	./build/run/app/coquille/lumivane-led-badge
 
-test: deps
+check: deps
+	cmake --preset test
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -LE e2e -j $(JOBS)
+
+test: deps format-verifier
 	cmake --preset test
 	cmake --build --preset test -j $(JOBS)
 	ctest --preset test -j $(JOBS)
@@ -64,8 +74,14 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz
 
-format:
-	git ls-files '*.cpp' '*.hpp' | grep -v polices_donnees | xargs clang-format -i
+# Every C++ file but the generated font tables, with one clang-format version on every machine.
+SOURCES_CPP = git ls-files '*.cpp' '*.hpp' | grep -v '/polices_donnees\.cpp$$'
+format: deps
+	$(SOURCES_CPP) | xargs clang-format-19 -i
+
+format-verifier: deps
+	@$(SOURCES_CPP) | xargs clang-format-19 --dry-run --Werror || \
+	  { echo "Du C++ n'est pas mis en forme : make format" >&2; exit 1; }
 
 clean:
 	rm -rf build

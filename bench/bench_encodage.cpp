@@ -3,33 +3,33 @@
 
 #include <vector>
 
-#include "badge/encodage.hpp"
-#include "badge/rendu.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/rendu.hpp"
 
 namespace {
 
-badge::Emplacements programme_plein() {
-    badge::Emplacements messages;
-    for (std::size_t i = 0; i < badge::EMPLACEMENTS; ++i) {
-        badge::Image dessin;
+moteur::Emplacements programme_plein() {
+    moteur::Emplacements messages;
+    for (std::size_t i = 0; i < moteur::EMPLACEMENTS; ++i) {
+        moteur::Image dessin;
         for (int r = 0; r < 11; ++r) {
             std::string ligne;
             for (int x = 0; x < 64; ++x) ligne += (x + r + static_cast<int>(i)) % 3 == 0 ? '#' : '.';
             dessin.lignes.push_back(ligne);
         }
-        messages[i] = badge::Message{.contenu = dessin, .vitesse = 5};
+        messages[i] = moteur::Message{.contenu = dessin, .vitesse = 5};
     }
     return messages;
 }
 
 void encodage_programme_plein(benchmark::State& etat) {
     const auto messages = programme_plein();
-    const auto essai = badge::encoder(messages);
-    if (!essai || essai->total != badge::CAPACITE_BLOCS) {
+    const auto essai = moteur::encoder(messages);
+    if (!essai || essai->total != moteur::CAPACITE_BLOCS) {
         etat.SkipWithError("le programme n'occupe pas 64 blocs");
         return;
     }
-    for (auto _ : etat) benchmark::DoNotOptimize(badge::encoder(messages));
+    for (auto _ : etat) benchmark::DoNotOptimize(moteur::encoder(messages));
 }
 
 }  // namespace
@@ -41,9 +41,9 @@ namespace {
 // The assembly alone, from column blocks already computed.
 void assemblage_programme_plein(benchmark::State& etat) {
     const auto messages = programme_plein();
-    badge::OctetsEmplacements octets;
-    for (std::size_t i = 0; i < 8; ++i) octets[i] = badge::blocs_message(messages[i]);
-    for (auto _ : etat) benchmark::DoNotOptimize(badge::encoder_octets(messages, octets));
+    moteur::OctetsEmplacements octets;
+    for (std::size_t i = 0; i < 8; ++i) octets[i] = moteur::blocs_message(messages[i]);
+    for (auto _ : etat) benchmark::DoNotOptimize(moteur::encoder_octets(messages, octets));
 }
 
 }  // namespace

@@ -10,15 +10,15 @@
 #include <fstream>
 #include <numeric>
 
-#include "badge/encodage.hpp"
-#include "badge/transport.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/transport.hpp"
 
 namespace {
 
-badge::Encodage un_bloc() {
-    badge::Programme programme;
-    programme.messages.push_back(badge::Message{badge::Image{{"########"}}});
-    return *badge::encoder(badge::emplacements(programme));
+moteur::Encodage un_bloc() {
+    moteur::Programme programme;
+    programme.messages.push_back(moteur::Message{moteur::Image{{"########"}}});
+    return *moteur::encoder(moteur::emplacements(programme));
 }
 
 void envoi_de_14_rapports(benchmark::State& etat) {
@@ -27,12 +27,12 @@ void envoi_de_14_rapports(benchmark::State& etat) {
     std::ofstream(scenario) << "appareil 0483 5750 /dev/hidraw0\n";
     setenv("LUMIVANE_FAUX_HIDAPI", scenario.c_str(), 1);
 
-    const badge::Encodage encodage = un_bloc();
+    const moteur::Encodage encodage = un_bloc();
     const double pauses_ms = std::accumulate(encodage.delais.begin(), encodage.delais.end(), 0.0);
     double total_ms = 0;
     for (auto _ : etat) {
         const auto debut = std::chrono::steady_clock::now();
-        const auto reponse = badge::programmer(encodage.rapports, encodage.delais, nullptr);
+        const auto reponse = moteur::programmer(encodage.rapports, encodage.delais, nullptr);
         const auto fin = std::chrono::steady_clock::now();
         if (!reponse) etat.SkipWithError("l'envoi a échoué");
         total_ms += std::chrono::duration<double, std::milli>(fin - debut).count();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string texte_geant(std::size_t caracteres) {
 
 void lire(benchmark::State& etat, const std::string& fichier) {
     etat.SetLabel(std::to_string(fichier.size() / 1024) + " Kio");
-    for (auto _ : etat) benchmark::DoNotOptimize(badge::lire_programme_texte(fichier));
+    for (auto _ : etat) benchmark::DoNotOptimize(moteur::lire_programme_texte(fichier));
     etat.SetBytesProcessed(static_cast<std::int64_t>(etat.iterations() * fichier.size()));
 }
 

@@ -1,7 +1,7 @@
 // Layout and column blocks (what a send and the memory gauge compute) of a 250-character message, in every font, scrolling and paged.
 #include <benchmark/benchmark.h>
 
-#include "badge/rendu.hpp"
+#include "moteur/rendu.hpp"
 
 namespace {
 
@@ -18,12 +18,12 @@ std::string texte_250() {
 }
 
 void mise_en_page_et_blocs(benchmark::State& etat) {
-    badge::Message m;
-    m.contenu = badge::Texte{texte_250(), static_cast<badge::Police>(etat.range(0)), std::nullopt};
-    m.effet = etat.range(1) ? badge::Effet::Fixe : badge::Effet::Gauche;
+    moteur::Message m;
+    m.contenu = moteur::Texte{texte_250(), static_cast<moteur::Police>(etat.range(0)), std::nullopt};
+    m.effet = etat.range(1) ? moteur::Effet::Fixe : moteur::Effet::Gauche;
     // blocs_message lays the message out (mettre_en_page) and cuts it into blocks.
-    for (auto _ : etat) benchmark::DoNotOptimize(badge::blocs_message(m));
-    etat.SetLabel(std::string(badge::nom_police(static_cast<badge::Police>(etat.range(0)))) +
+    for (auto _ : etat) benchmark::DoNotOptimize(moteur::blocs_message(m));
+    etat.SetLabel(std::string(moteur::nom_police(static_cast<moteur::Police>(etat.range(0)))) +
                   (etat.range(1) ? " fixe" : " gauche"));
 }
 
@@ -38,11 +38,11 @@ namespace {
 // The answer of the "rendre" command, which the page asks for at each key press: the
 // layout and its JSON form (rows of '#' and '.'), for a 250-character text.
 void rendu_json(benchmark::State& etat) {
-    badge::Message m;
-    m.contenu = badge::Texte{texte_250(), static_cast<badge::Police>(etat.range(0)), std::nullopt};
-    m.effet = etat.range(1) ? badge::Effet::Fixe : badge::Effet::Gauche;
-    for (auto _ : etat) benchmark::DoNotOptimize(badge::rendu_json(m).dump());
-    etat.SetLabel(std::string(badge::nom_police(static_cast<badge::Police>(etat.range(0)))) +
+    moteur::Message m;
+    m.contenu = moteur::Texte{texte_250(), static_cast<moteur::Police>(etat.range(0)), std::nullopt};
+    m.effet = etat.range(1) ? moteur::Effet::Fixe : moteur::Effet::Gauche;
+    for (auto _ : etat) benchmark::DoNotOptimize(moteur::rendu_json(m).dump());
+    etat.SetLabel(std::string(moteur::nom_police(static_cast<moteur::Police>(etat.range(0)))) +
                   (etat.range(1) ? " fixe" : " gauche"));
 }
 

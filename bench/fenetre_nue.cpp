@@ -11,24 +11,24 @@
 #include "jalons.hpp"
 
 int main(int argc, char* argv[]) {
-    appli::jalon("main");
+    coquille::jalon("main");
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    appli::jalon("qapplication");
+    coquille::jalon("qapplication");
     auto* profil = new QWebEngineProfile;  // off the record, as the application's
-    appli::jalon("profil");
+    coquille::jalon("profil");
     int statut = 0;
     {
         QWebEngineView vue;
         auto* page = new QWebEnginePage(profil, &vue);
         vue.setPage(page);
         vue.resize(1180, 800);
-        QObject::connect(page, &QWebEnginePage::loadFinished, [] { appli::jalon("page_chargee"); });
+        QObject::connect(page, &QWebEnginePage::loadFinished, [] { coquille::jalon("page_chargee"); });
         vue.setUrl(QUrl("about:blank"));
-        appli::jalon("page_demandee");
+        coquille::jalon("page_demandee");
         vue.show();
-        appli::jalon("fenetre_montree");
+        coquille::jalon("fenetre_montree");
         statut = application.exec();
     }
     delete profil;

@@ -12,21 +12,21 @@
 #include <string>
 #include <string_view>
 
-#include "badge/encodage.hpp"
-#include "badge/rendu.hpp"
-#include "badge/modele.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/rendu.hpp"
+#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "fabrique.hpp"
 #include "verifier.hpp"
 
 namespace {
 
-using badge::Json;
+using moteur::Json;
 
 constexpr std::string_view COMMANDES[] = {"rendre", "capacite", "rapports_debug", "version",
                                          "Rendre"};
 
-class HoteSansDossier : public appli::Hote {
+class HoteSansDossier : public noyau::Hote {
   public:
     [[nodiscard]] std::optional<std::filesystem::path> dossier_itinerant() const override {
         return std::nullopt;
@@ -58,25 +58,25 @@ std::size_t imbrication(const Json& valeur) {
 }
 
 // The programme as the command decodes it, when it does.
-std::optional<badge::Programme> programme(const Json& arguments) {
+std::optional<moteur::Programme> programme(const Json& arguments) {
     if (!arguments.is_object() || !arguments.contains("programme")) return std::nullopt;
     const Json& valeur = arguments.at("programme");
     if (!valeur.is_object()) return std::nullopt;
-    auto lu = badge::lire_programme(valeur);
+    auto lu = moteur::lire_programme(valeur);
     return lu ? std::optional(std::move(*lu)) : std::nullopt;
 }
 
 bool decode_message(const Json& arguments) {
     return arguments.is_object() && arguments.contains("message") &&
            arguments.at("message").is_object() &&
-           badge::lire_message(arguments.at("message")).has_value();
+           moteur::lire_message(arguments.at("message")).has_value();
 }
 
 void verifier_rendu(const Json& rendu) {
     VERIFIER(rendu.is_object() && rendu.size() == 3);
     const std::size_t largeur = rendu.at("largeur").get<std::size_t>();
     const Json& lignes = rendu.at("lignes");
-    VERIFIER(lignes.is_array() && lignes.size() == badge::LIGNES);
+    VERIFIER(lignes.is_array() && lignes.size() == moteur::LIGNES);
     for (const Json& ligne : lignes) {
         const auto& texte = ligne.get_ref<const std::string&>();
         VERIFIER(texte.size() == largeur);
@@ -88,21 +88,21 @@ void verifier_rendu(const Json& rendu) {
 
 void verifier_capacite(const Json& capacite) {
     const Json& blocs = capacite.at("blocs");
-    VERIFIER(blocs.is_array() && blocs.size() == badge::EMPLACEMENTS);
+    VERIFIER(blocs.is_array() && blocs.size() == moteur::EMPLACEMENTS);
     unsigned somme = 0;
     for (const Json& n : blocs) somme += n.get<unsigned>();
     VERIFIER(capacite.at("total").get<unsigned>() == somme);
-    VERIFIER(capacite.at("max").get<unsigned>() == badge::CAPACITE_BLOCS);
+    VERIFIER(capacite.at("max").get<unsigned>() == moteur::CAPACITE_BLOCS);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     if (taille == 0) return 0;
-    static const appli::TableCommandes table = appli::table_commandes();
+    static const noyau::TableCommandes table = noyau::table_commandes();
     static HoteSansDossier hote;
-    static appli::SuiviBadge suivi;
-    appli::Contexte contexte{hote, suivi};
+    static noyau::SuiviBadge suivi;
+    noyau::Contexte contexte{hote, suivi};
 
     const std::string_view commande = COMMANDES[(donnees[0] >> 1) % std::size(COMMANDES)];
     std::string texte;
@@ -115,16 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         profondeur = imbrication(construit);
         texte = construit.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
-    const Json arguments = appli::lire_arguments(texte);
+    const Json arguments = noyau::lire_arguments(texte);
     // The page's text reads as the JSON library's own reader reads it (a member given
     // twice keeps its last value in its first place), unless it is nested deeper than
     // the readers accept. Ill-formed UTF-8 in the built keys becomes U+FFFD when written,
     // so that two keys may become one.
-    if (donnees[0] % 2 != 0 && texte.size() <= appli::TAILLE_MAX_ARGUMENTS &&
-        profondeur <= badge::PROFONDEUR_MAX)
+    if (donnees[0] % 2 != 0 && texte.size() <= noyau::TAILLE_MAX_ARGUMENTS &&
+        profondeur <= moteur::PROFONDEUR_MAX)
         VERIFIER(arguments == Json::parse(texte));
 
-    const appli::Resultat resultat = table.executer(commande, arguments, contexte);
+    const noyau::Resultat resultat = table.executer(commande, arguments, contexte);
     if (!resultat) {
         const std::string& phrase = resultat.error();
         VERIFIER(!phrase.empty() && fuzz::utf8_valide(phrase));
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     if (commande == "Rendre") {
         VERIFIER(!resultat);
     } else if (commande == "version") {
-        VERIFIER(resultat && *resultat == Json(appli::VERSION));
+        VERIFIER(resultat && *resultat == Json(noyau::VERSION));
     } else if (commande == "rendre") {
         // Rendering cannot fail: only an undecodable message is refused.
         VERIFIER(resultat.has_value() == decode_message(arguments));
@@ -148,14 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             VERIFIER(!resultat);
             return 0;
         }
-        const badge::Capacite capacite = badge::compter_blocs(badge::emplacements(*lu));
+        const moteur::Capacite capacite = moteur::compter_blocs(moteur::emplacements(*lu));
         if (commande == "capacite") {
             VERIFIER(resultat.has_value());
             verifier_capacite(*resultat);
             VERIFIER(resultat->at("total").get<unsigned>() == capacite.total);
         } else {
             // A dump exactly when the programme is neither empty nor too long.
-            const bool envoyable = capacite.total >= 1 && capacite.total <= badge::CAPACITE_BLOCS;
+            const bool envoyable = capacite.total >= 1 && capacite.total <= moteur::CAPACITE_BLOCS;
             VERIFIER(resultat.has_value() == envoyable);
             if (resultat) VERIFIER(resultat->get_ref<const std::string&>().starts_with("Rapport  1 :"));
         }

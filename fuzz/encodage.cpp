@@ -10,19 +10,19 @@
 #include <numeric>
 #include <vector>
 
-#include "badge/encodage.hpp"
-#include "badge/rendu.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/rendu.hpp"
 #include "fabrique.hpp"
 #include "verifier.hpp"
 
 namespace {
 
-using badge::LIGNES;
+using moteur::LIGNES;
 
-badge::Programme programme_de(const std::uint8_t* donnees, std::size_t taille) {
+moteur::Programme programme_de(const std::uint8_t* donnees, std::size_t taille) {
     if (donnees[0] % 2 == 0) {
         const std::string_view texte(reinterpret_cast<const char*>(donnees + 1), taille - 1);
-        return badge::lire_programme_texte(texte).value_or(badge::Programme{});
+        return moteur::lire_programme_texte(texte).value_or(moteur::Programme{});
     }
     FuzzedDataProvider octets(donnees + 1, taille - 1);
     // Past 64 blocks (512 columns) every programme is refused alike: no need of more.
@@ -33,27 +33,27 @@ badge::Programme programme_de(const std::uint8_t* donnees, std::size_t taille) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     if (taille == 0) return 0;
-    const badge::Emplacements messages = badge::emplacements(programme_de(donnees, taille));
+    const moteur::Emplacements messages = moteur::emplacements(programme_de(donnees, taille));
 
     std::vector<std::vector<std::uint8_t>> blocs;
-    for (const badge::Message& message : messages) {
-        blocs.push_back(badge::blocs_message(message));
+    for (const moteur::Message& message : messages) {
+        blocs.push_back(moteur::blocs_message(message));
         VERIFIER(blocs.back().size() % LIGNES == 0);
     }
-    const badge::Capacite capacite = badge::compter_blocs(messages);
-    VERIFIER(capacite.max == badge::CAPACITE_BLOCS);
-    for (std::size_t i = 0; i < badge::EMPLACEMENTS; ++i)
+    const moteur::Capacite capacite = moteur::compter_blocs(messages);
+    VERIFIER(capacite.max == moteur::CAPACITE_BLOCS);
+    for (std::size_t i = 0; i < moteur::EMPLACEMENTS; ++i)
         VERIFIER(capacite.blocs[i] == blocs[i].size() / LIGNES);
     const unsigned total = std::accumulate(capacite.blocs.begin(), capacite.blocs.end(), 0u);
     VERIFIER(capacite.total == total);
 
-    const auto encodage = badge::encoder(messages);
+    const auto encodage = moteur::encoder(messages);
     if (total == 0) {
-        VERIFIER(!encodage && encodage.error().genre == badge::ErreurEncodage::Genre::Vide);
+        VERIFIER(!encodage && encodage.error().genre == moteur::ErreurEncodage::Genre::Vide);
         return 0;
     }
-    if (total > badge::CAPACITE_BLOCS) {
-        VERIFIER(!encodage && encodage.error().genre == badge::ErreurEncodage::Genre::TropLong);
+    if (total > moteur::CAPACITE_BLOCS) {
+        VERIFIER(!encodage && encodage.error().genre == moteur::ErreurEncodage::Genre::TropLong);
         VERIFIER(encodage.error().total == total);
         return 0;
     }
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     VERIFIER(rapports.size() == encodage->delais.size());
     VERIFIER(rapports.size() >= 2);
 
-    const badge::Rapport bonjour{'H', 'e', 'l', 'l', 'o'};
+    const moteur::Rapport bonjour{'H', 'e', 'l', 'l', 'o'};
     VERIFIER(rapports[0] == bonjour && encodage->delais[0] == 0);
-    const badge::Rapport& modes = rapports[1];
+    const moteur::Rapport& modes = rapports[1];
     unsigned debut = 0;
-    for (std::size_t i = 0; i < badge::EMPLACEMENTS; ++i) {
+    for (std::size_t i = 0; i < moteur::EMPLACEMENTS; ++i) {
         VERIFIER(encodage->blocs[i] == capacite.blocs[i]);
-        VERIFIER(modes[1 + i] == badge::octet_mode(messages[i]));
+        VERIFIER(modes[1 + i] == moteur::octet_mode(messages[i]));
         VERIFIER(modes[10 + 4 * i] == 0x08 && modes[11 + 4 * i] == debut);
         VERIFIER(modes[12 + 4 * i] == 0 && modes[13 + 4 * i] == capacite.blocs[i]);
         debut += capacite.blocs[i];
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     // order (the twelfth row is zeros).
     std::vector<std::uint8_t> flux;
     for (std::size_t r = 0; r <= LIGNES; ++r)
-        for (std::size_t i = 0; i < badge::EMPLACEMENTS; ++i)
+        for (std::size_t i = 0; i < moteur::EMPLACEMENTS; ++i)
             for (std::size_t k = 0; k < capacite.blocs[i]; ++k)
                 flux.push_back(r < LIGNES ? blocs[i][k * LIGNES + r] : 0);
     std::size_t position = 0;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         const std::size_t fin = std::min(fin_rangee, fin_paquet);
         VERIFIER(rapport < rapports.size());
         VERIFIER(encodage->delais[rapport] == (position % 256 == 0 ? 400u : 60u));
-        const badge::Rapport& r = rapports[rapport];
+        const moteur::Rapport& r = rapports[rapport];
         VERIFIER(std::equal(flux.begin() + static_cast<std::ptrdiff_t>(position),
                             flux.begin() + static_cast<std::ptrdiff_t>(fin), r.begin()));
         VERIFIER(std::all_of(r.begin() + static_cast<std::ptrdiff_t>(fin - position), r.end(),
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     VERIFIER(rapport == rapports.size());
 
     // The debug dump: a title and four lines of 16 bytes per report.
-    const std::string texte = badge::texte_rapports(rapports);
+    const std::string texte = moteur::texte_rapports(rapports);
     VERIFIER(static_cast<std::size_t>(std::count(texte.begin(), texte.end(), '\n')) ==
              5 * rapports.size());
     return 0;

@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "badge/modele.hpp"
-#include "badge/texte.hpp"
+#include "moteur/modele.hpp"
+#include "moteur/texte.hpp"
 
 namespace fuzz {
 
-using badge::Json;
+using moteur::Json;
 
 class Fabrique {
   public:
@@ -55,7 +55,7 @@ class Fabrique {
                     morceau = std::string(DURS[entre(0, std::size(DURS) - 1)]);
                     break;
                 case 2:
-                    morceau = badge::encoder_utf8(
+                    morceau = moteur::encoder_utf8(
                         std::u32string(1, octets_.ConsumeIntegralInRange<char32_t>(0, 0x10FFFF)));
                     break;
                 default: {
@@ -178,18 +178,18 @@ class Fabrique {
     }
 
     // Programmes of the model itself, as the page and the files give them.
-    [[nodiscard]] badge::Message message() {
-        badge::Message message;
+    [[nodiscard]] moteur::Message message() {
+        moteur::Message message;
         if (entre(0, 2) == 0) {
-            badge::Image image;
+            moteur::Image image;
             for (const Json& ligne : lignes()) image.lignes.push_back(ligne.get<std::string>());
             message.contenu = std::move(image);
         } else {
-            message.contenu = badge::Texte{
+            message.contenu = moteur::Texte{
                 .texte = texte(4),
-                .police = static_cast<badge::Police>(entre(0, badge::NOMBRE_POLICES - 1))};
+                .police = static_cast<moteur::Police>(entre(0, moteur::NOMBRE_POLICES - 1))};
         }
-        message.effet = static_cast<badge::Effet>(entre(0, 7));
+        message.effet = static_cast<moteur::Effet>(entre(0, 7));
         message.vitesse = octets_.ConsumeIntegral<std::uint8_t>();
         message.clignotement = pile_ou_face();
         message.bordure = pile_ou_face();
@@ -197,8 +197,8 @@ class Fabrique {
         return message;
     }
 
-    [[nodiscard]] badge::Programme programme() {
-        badge::Programme programme{.nom = texte(2)};
+    [[nodiscard]] moteur::Programme programme() {
+        moteur::Programme programme{.nom = texte(2)};
         for (std::size_t n = entre(0, 10); n > 0 && reste(); --n)
             programme.messages.push_back(message());
         return programme;

@@ -7,17 +7,17 @@
 #include <optional>
 #include <string_view>
 
-#include "badge/analyse_json.hpp"
-#include "badge/modele.hpp"
+#include "moteur/analyse_json.hpp"
+#include "moteur/modele.hpp"
 #include "verifier.hpp"
 
 namespace {
 
 // Read as a file is read: the text, then normaliser.
-std::optional<badge::Programme> lire(std::string_view texte) {
-    auto programme = badge::lire_programme_texte(texte);
+std::optional<moteur::Programme> lire(std::string_view texte) {
+    auto programme = moteur::lire_programme_texte(texte);
     if (!programme) return std::nullopt;
-    badge::normaliser(*programme);
+    moteur::normaliser(*programme);
     return std::move(*programme);
 }
 
@@ -30,22 +30,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     if (!fuzz::utf8_valide(texte)) VERIFIER(!programme);
     if (!programme) return 0;
 
-    VERIFIER(programme->messages.size() == badge::EMPLACEMENTS);
-    for (const badge::Message& message : programme->messages)
+    VERIFIER(programme->messages.size() == moteur::EMPLACEMENTS);
+    for (const moteur::Message& message : programme->messages)
         VERIFIER(message.vitesse >= 1 && message.vitesse <= 8);
 
-    const std::string fichier = badge::ecrire_fichier(*programme);
+    const std::string fichier = moteur::ecrire_fichier(*programme);
     VERIFIER(fuzz::utf8_valide(fichier));
     const auto relu = lire(fichier);
     VERIFIER(relu.has_value());
     VERIFIER(*relu == *programme);
-    VERIFIER(badge::ecrire_fichier(*relu) == fichier);
+    VERIFIER(moteur::ecrire_fichier(*relu) == fichier);
 
-    const auto compact = badge::analyser_json(badge::ecrire_compact(*programme),
-                                              badge::Doublons::DernierGagne,
-                                              badge::PROFONDEUR_MAX);
+    const auto compact = moteur::analyser_json(moteur::ecrire_compact(*programme),
+                                              moteur::Doublons::DernierGagne,
+                                              moteur::PROFONDEUR_MAX);
     VERIFIER(compact.has_value());
-    const auto renvoye = badge::lire_programme(*compact);
+    const auto renvoye = moteur::lire_programme(*compact);
     VERIFIER(renvoye.has_value());
     VERIFIER(*renvoye == *programme);
     return 0;

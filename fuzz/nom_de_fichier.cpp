@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     const std::string_view nom(reinterpret_cast<const char*>(donnees), taille);
-    const std::string fichier = appli::nom_de_fichier(nom);
+    const std::string fichier = noyau::nom_de_fichier(nom);
 
     VERIFIER(!fichier.empty());
     VERIFIER(fichier != "." && fichier != "..");
@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
     VERIFIER(fichier.front() != ' ' && fichier.back() != ' ');
     VERIFIER(fuzz::utf8_valide(fichier));
-    VERIFIER(appli::nom_de_fichier(fichier) == fichier);
+    VERIFIER(noyau::nom_de_fichier(fichier) == fichier);
     return 0;
 }

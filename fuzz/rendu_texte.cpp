@@ -12,25 +12,25 @@
 #include <string_view>
 #include <vector>
 
-#include "badge/police.hpp"
-#include "badge/rendu.hpp"
-#include "badge/texte.hpp"
+#include "moteur/police.hpp"
+#include "moteur/rendu.hpp"
+#include "moteur/texte.hpp"
 #include "verifier.hpp"
 
 namespace {
 
-using badge::COLONNES_PAGE;
-using badge::COLONNES_VISIBLES;
-using badge::LIGNES;
-using badge::Matrice;
+using moteur::COLONNES_PAGE;
+using moteur::COLONNES_VISIBLES;
+using moteur::LIGNES;
+using moteur::Matrice;
 
-bool allume_glyphe(const badge::Glyphe& g, std::size_t x, std::size_t r) {
+bool allume_glyphe(const moteur::Glyphe& g, std::size_t x, std::size_t r) {
     return x < 16 && (g.lignes[r] >> (15 - x) & 1u) != 0;
 }
 
 // Whether a j or ĵ slid n columns under the end of the picture touches no lit LED of
 // its row, left, above or right.
-bool chevauchement_possible(const Matrice& m, const badge::Glyphe& g, std::size_t n) {
+bool chevauchement_possible(const Matrice& m, const moteur::Glyphe& g, std::size_t n) {
     const std::size_t debut = m.largeur() - n;
     for (std::size_t x = 0; x < g.largeur; ++x)
         for (std::size_t r = 0; r < LIGNES; ++r) {
@@ -42,10 +42,10 @@ bool chevauchement_possible(const Matrice& m, const badge::Glyphe& g, std::size_
     return true;
 }
 
-Matrice dessiner(const std::u32string& texte, badge::Police police) {
+Matrice dessiner(const std::u32string& texte, moteur::Police police) {
     Matrice m;
-    for (const char32_t c : badge::preparer_texte(texte, police)) {
-        const badge::Glyphe g = badge::chercher_glyphe(police, c);
+    for (const char32_t c : moteur::preparer_texte(texte, police)) {
+        const moteur::Glyphe g = moteur::chercher_glyphe(police, c);
         const std::size_t fin = m.largeur();
         std::size_t n = 0;
         if ((c == U'j' || c == U'\u0135') && fin > 0)
@@ -67,7 +67,7 @@ bool espace_blanc(char32_t c) {
 
 std::vector<std::u32string> mots(std::string_view texte) {
     std::vector<std::u32string> mots(1);
-    for (const char32_t c : badge::decoder_utf8(texte)) {
+    for (const char32_t c : moteur::decoder_utf8(texte)) {
         if (!espace_blanc(c))
             mots.back() += c;
         else if (!mots.back().empty())
@@ -79,8 +79,8 @@ std::vector<std::u32string> mots(std::string_view texte) {
 
 // Candidates are measured by the engine's drawing, itself checked against `dessiner` on
 // the whole text of every input.
-std::size_t largeur(const std::u32string& texte, badge::Police police) {
-    return badge::dessiner_texte(badge::encoder_utf8(texte), police).largeur();
+std::size_t largeur(const std::u32string& texte, moteur::Police police) {
+    return moteur::dessiner_texte(moteur::encoder_utf8(texte), police).largeur();
 }
 
 void centrer(Matrice& resultat, const Matrice& page) {
@@ -93,7 +93,7 @@ void centrer(Matrice& resultat, const Matrice& page) {
     resultat.ajouter_a_droite(centree);
 }
 
-Matrice paginer(std::string_view texte, badge::Police police) {
+Matrice paginer(std::string_view texte, moteur::Police police) {
     std::vector<std::u32string> pages;
     std::u32string courant;
     for (const std::u32string& mot : mots(texte)) {
@@ -120,7 +120,7 @@ Matrice dessin(const std::vector<std::string>& lignes) {
     std::vector<std::u32string> rangees;
     std::size_t w = 0;
     for (std::size_t r = 0; r < std::min(lignes.size(), LIGNES); ++r) {
-        rangees.push_back(badge::decoder_utf8(lignes[r]));
+        rangees.push_back(moteur::decoder_utf8(lignes[r]));
         w = std::max(w, rangees.back().size());
     }
     Matrice m(w);
@@ -130,51 +130,51 @@ Matrice dessin(const std::vector<std::string>& lignes) {
     return m;
 }
 
-bool defilant(badge::Effet effet) {
-    return effet == badge::Effet::Gauche || effet == badge::Effet::Droite;
+bool defilant(moteur::Effet effet) {
+    return effet == moteur::Effet::Gauche || effet == moteur::Effet::Droite;
 }
 
-Matrice page_attendue(const badge::Message& message) {
-    if (const auto* image = std::get_if<badge::Image>(&message.contenu)) {
+Matrice page_attendue(const moteur::Message& message) {
+    if (const auto* image = std::get_if<moteur::Image>(&message.contenu)) {
         Matrice m = dessin(image->lignes);
         if (defilant(message.effet) || m.largeur() >= COLONNES_VISIBLES) return m;
         Matrice page;
         centrer(page, m);
         return page;
     }
-    const auto& texte = std::get<badge::Texte>(message.contenu);
-    if (defilant(message.effet)) return dessiner(badge::decoder_utf8(texte.texte), texte.police);
+    const auto& texte = std::get<moteur::Texte>(message.contenu);
+    if (defilant(message.effet)) return dessiner(moteur::decoder_utf8(texte.texte), texte.police);
     return paginer(texte.texte, texte.police);
 }
 
-std::optional<std::string> mot_coupe_attendu(const badge::Message& message) {
-    const auto* texte = std::get_if<badge::Texte>(&message.contenu);
+std::optional<std::string> mot_coupe_attendu(const moteur::Message& message) {
+    const auto* texte = std::get_if<moteur::Texte>(&message.contenu);
     if (texte == nullptr || defilant(message.effet)) return std::nullopt;
     for (const std::u32string& mot : mots(texte->texte))
-        if (largeur(mot, texte->police) > COLONNES_VISIBLES) return badge::encoder_utf8(mot);
+        if (largeur(mot, texte->police) > COLONNES_VISIBLES) return moteur::encoder_utf8(mot);
     return std::nullopt;
 }
 
-bool vide(const badge::Message& message, const Matrice& page) {
+bool vide(const moteur::Message& message, const Matrice& page) {
     if (!message.actif) return true;
-    if (const auto* texte = std::get_if<badge::Texte>(&message.contenu))
+    if (const auto* texte = std::get_if<moteur::Texte>(&message.contenu))
         return texte->texte.empty();
     for (std::size_t x = 0; x < page.largeur(); ++x)
         if (page.colonne(x) != 0) return false;
     return true;
 }
 
-badge::Message lire_entree(const std::uint8_t* donnees, std::size_t taille) {
-    badge::Message message;
-    const auto police = static_cast<badge::Police>(donnees[0] % badge::NOMBRE_POLICES);
-    message.effet = static_cast<badge::Effet>(donnees[1] & 0x07);
+moteur::Message lire_entree(const std::uint8_t* donnees, std::size_t taille) {
+    moteur::Message message;
+    const auto police = static_cast<moteur::Police>(donnees[0] % moteur::NOMBRE_POLICES);
+    message.effet = static_cast<moteur::Effet>(donnees[1] & 0x07);
     message.actif = (donnees[1] & 0x08) == 0;
     const std::string_view reste(reinterpret_cast<const char*>(donnees + 2), taille - 2);
     if ((donnees[1] & 0x80) == 0) {
-        message.contenu = badge::Texte{.texte = std::string(reste), .police = police};
+        message.contenu = moteur::Texte{.texte = std::string(reste), .police = police};
         return message;
     }
-    badge::Image image;
+    moteur::Image image;
     std::size_t debut = 0;
     while (true) {
         const std::size_t fin = reste.find('\n', debut);
@@ -190,24 +190,24 @@ badge::Message lire_entree(const std::uint8_t* donnees, std::size_t taille) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     if (taille < 2) return 0;
-    const badge::Message message = lire_entree(donnees, taille);
+    const moteur::Message message = lire_entree(donnees, taille);
 
-    const Matrice page = badge::mettre_en_page(message);
+    const Matrice page = moteur::mettre_en_page(message);
     VERIFIER(page == page_attendue(message));
-    if (const auto* texte = std::get_if<badge::Texte>(&message.contenu))
-        VERIFIER(badge::dessiner_texte(texte->texte, texte->police) ==
-                 dessiner(badge::decoder_utf8(texte->texte), texte->police));
-    VERIFIER(badge::chercher_mot_coupe(message) == mot_coupe_attendu(message));
+    if (const auto* texte = std::get_if<moteur::Texte>(&message.contenu))
+        VERIFIER(moteur::dessiner_texte(texte->texte, texte->police) ==
+                 dessiner(moteur::decoder_utf8(texte->texte), texte->police));
+    VERIFIER(moteur::chercher_mot_coupe(message) == mot_coupe_attendu(message));
 
     // Paged text: whole pages, nothing lit past the visible columns of each.
-    if (!defilant(message.effet) && std::holds_alternative<badge::Texte>(message.contenu)) {
+    if (!defilant(message.effet) && std::holds_alternative<moteur::Texte>(message.contenu)) {
         VERIFIER(page.largeur() % COLONNES_PAGE == 0);
         for (std::size_t x = 0; x < page.largeur(); ++x)
             if (x % COLONNES_PAGE >= COLONNES_VISIBLES) VERIFIER(page.colonne(x) == 0);
     }
 
     // The page's answer: 11 rows as wide as the picture, "#" where it is lit.
-    const badge::Json rendu = badge::rendu_json(message);
+    const moteur::Json rendu = moteur::rendu_json(message);
     VERIFIER(rendu.at("largeur").get<std::size_t>() == page.largeur());
     const auto& lignes = rendu.at("lignes");
     VERIFIER(lignes.size() == LIGNES);
@@ -219,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
 
     // The badge's blocks: one per 8 columns, bit 7 the leftmost, rows 0 to 10.
-    const std::vector<std::uint8_t> blocs = badge::blocs_message(message);
+    const std::vector<std::uint8_t> blocs = moteur::blocs_message(message);
     if (vide(message, page)) {
         VERIFIER(blocs.empty());
         return 0;

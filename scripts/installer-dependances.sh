@@ -10,14 +10,14 @@ paquets=(
   nlohmann-json3-dev libicu-dev libhidapi-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base pcf2bdf
-  clang-19 libclang-rt-19-dev
+  clang-19 libclang-rt-19-dev clang-format-19
   python3 dpkg-dev lintian desktop-file-utils appstream
   debootstrap
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
 command -v npm >/dev/null 2>&1 || paquets+=(npm)
 
-# The same names on both releases (clang-19 and its runtime are in Debian 12 and 13).
+# The same names on both releases (clang-19, its runtime and clang-format-19 are in Debian 12 and 13).
 systeme=$( (. /etc/os-release 2>/dev/null && echo "${ID:-}:${VERSION_ID:-}") || true)
 case $systeme in
   debian:12 | debian:13) ;;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates badge-core/src/polices_donnees.cpp, the glyph tables of the badge fonts.
+"""Generates moteur/src/polices_donnees.cpp, the glyph tables of the badge fonts.
 
 The shapes come from the X11 misc-fixed fonts of xfonts-base (public domain), read as BDF
 through pcf2bdf. Each glyph is placed in the 11-row cell with the font's baseline on a fixed
@@ -12,7 +12,7 @@ row, then fitted:
 Glyphs a source lacks are drawn in DESSINS below, with the font's metrics.
 
 Usage:
-  python3 tools/generer_polices.py badge-core/src/polices_donnees.cpp
+  python3 tools/generer_polices.py moteur/src/polices_donnees.cpp
   python3 tools/generer_polices.py --apercu grand 'ÇA,'   (prints glyphs, writes nothing)
 """
 
@@ -207,11 +207,11 @@ def ecrire_cpp(tables):
     sortie = [
         "// GENERATED FILE: do not edit by hand.",
         "// Produced by tools/generer_polices.py from the X11 misc-fixed fonts of xfonts-base:",
-        "//   python3 tools/generer_polices.py badge-core/src/polices_donnees.cpp",
+        "//   python3 tools/generer_polices.py moteur/src/polices_donnees.cpp",
         "// clang-format off",
         '#include "polices_donnees.hpp"',
         "",
-        "namespace badge::donnees {",
+        "namespace moteur::donnees {",
         "namespace {",
         "",
     ]
@@ -234,7 +234,7 @@ def ecrire_cpp(tables):
         sortie.append(f"    std::span<const Glyphe>({nom.upper()}),")
     sortie.append("};")
     sortie.append("")
-    sortie.append("}  // namespace badge::donnees")
+    sortie.append("}  // namespace moteur::donnees")
     return "\n".join(sortie) + "\n"
 
 

@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
-namespace appli {
+namespace coquille {
 namespace {
 
 int tube[2] = {-1, -1};  // the handler writes one byte, the event loop reads it
@@ -36,4 +36,4 @@ bool fermer_sur_signal() {
            ::sigaction(SIGHUP, &action, nullptr) == 0;
 }
 
-}  // namespace appli
+}  // namespace coquille

@@ -3,10 +3,10 @@
 // saved yet and ends normally with status 0.
 #pragma once
 
-namespace appli {
+namespace coquille {
 
 // After the QApplication is built, on the interface thread. False if the signals could
 // not be routed (the process then keeps the default behaviour).
 bool fermer_sur_signal();
 
-}  // namespace appli
+}  // namespace coquille

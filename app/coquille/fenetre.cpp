@@ -16,7 +16,7 @@
 #include "pont.hpp"
 #include "schema.hpp"
 
-namespace appli {
+namespace coquille {
 namespace {
 
 constexpr QSize TAILLE_INITIALE{1180, 800};
@@ -59,7 +59,7 @@ Fenetre::~Fenetre() {
 }
 
 std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
-    const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, SessionEnAttente& session,
+    const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge, noyau::SessionEnAttente& session,
     QThreadPool& taches) {
     for (const char* fichier :
          {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
@@ -72,7 +72,7 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
 
     std::unique_ptr<Fenetre> fenetre(new Fenetre);
     fenetre->setObjectName("main");
-    fenetre->setWindowTitle(NOM_PRODUIT);
+    fenetre->setWindowTitle(noyau::NOM_PRODUIT);
     fenetre->setWindowIcon(QIcon(":/ui/icone.png"));
     fenetre->setMinimumSize(TAILLE_MINIMALE);
     if (const QScreen* ecran = QGuiApplication::primaryScreen())
@@ -113,4 +113,4 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     return fenetre;
 }
 
-}  // namespace appli
+}  // namespace coquille

@@ -16,7 +16,7 @@ class QWebEngineProfile;
 class QWebEnginePage;
 class QWebEngineView;
 
-namespace appli {
+namespace coquille {
 
 class GestionnaireSchema;
 
@@ -26,7 +26,7 @@ class Fenetre : public QWidget {
     // Fails (with a text for developers) when the embedded page or Qt's channel script
     // is missing from the resources.
     [[nodiscard]] static std::expected<std::unique_ptr<Fenetre>, QString> construire(
-        const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, SessionEnAttente& session,
+        const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge, noyau::SessionEnAttente& session,
         QThreadPool& taches);
     // Brings the window forward: shown, not minimised, raised and activated.
     void montrer();
@@ -41,4 +41,4 @@ class Fenetre : public QWidget {
     QWebEngineView* vue_ = nullptr;
 };
 
-}  // namespace appli
+}  // namespace coquille

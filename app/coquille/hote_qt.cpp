@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #endif
 
-namespace appli {
+namespace coquille {
 namespace {
 
 #ifndef __linux__
@@ -25,7 +25,7 @@ std::optional<std::filesystem::path> dossier(QStandardPaths::StandardLocation em
 // environment. QStandardPaths would put the folder under the root folder without HOME,
 // under the working folder with a relative XDG_DATA_HOME, and passes names through
 // QString, which does not keep bytes that are not UTF-8.
-HoteQt::HoteQt() : itinerant_(dossier_donnees()), local_(itinerant_) {}
+HoteQt::HoteQt() : itinerant_(noyau::dossier_donnees()), local_(itinerant_) {}
 #else
 // The application name is the identifier and there is no organisation name, so both
 // folders end in com.lumivane.ledbadge.
@@ -42,7 +42,7 @@ std::optional<std::filesystem::path> HoteQt::dossier_local() const {
     return local_;
 }
 
-void HoteQt::emettre(const std::string& evenement, const badge::Json& charge) {
+void HoteQt::emettre(const std::string& evenement, const moteur::Json& charge) {
     emit evenementEmis(QString::fromStdString(evenement), texte_json(charge));
 }
 
@@ -50,9 +50,9 @@ void HoteQt::repondre(int id, bool reussi, const QString& valeur) {
     emit reponsePrete(id, reussi, valeur);
 }
 
-QString texte_json(const badge::Json& valeur) {
+QString texte_json(const moteur::Json& valeur) {
     return QString::fromStdString(
-        valeur.dump(-1, ' ', false, badge::Json::error_handler_t::replace));
+        valeur.dump(-1, ' ', false, moteur::Json::error_handler_t::replace));
 }
 
-}  // namespace appli
+}  // namespace coquille

@@ -1,5 +1,5 @@
 // The application handle as the Qt shell gives it: the per-user folders (on Linux those
-// of appli::dossier_donnees, as the command-line tool; elsewhere QStandardPaths's), and
+// of noyau::dossier_donnees, as the command-line tool; elsewhere QStandardPaths's), and
 // delivery to the page of events and of the answers of commands that ran on the task
 // pool, through queued signals received on the interface thread.
 #pragma once
@@ -11,9 +11,9 @@
 
 #include "hote.hpp"
 
-namespace appli {
+namespace coquille {
 
-class HoteQt : public QObject, public Hote {
+class HoteQt : public QObject, public noyau::Hote {
     Q_OBJECT
   public:
     // To be built after the application name is set, on the interface thread.
@@ -22,7 +22,7 @@ class HoteQt : public QObject, public Hote {
     [[nodiscard]] std::optional<std::filesystem::path> dossier_itinerant() const override;
     [[nodiscard]] std::optional<std::filesystem::path> dossier_local() const override;
     // Any thread.
-    void emettre(const std::string& evenement, const badge::Json& charge) override;
+    void emettre(const std::string& evenement, const moteur::Json& charge) override;
     // Any thread: the outcome of invocation `id`, a JSON text or the rejection text.
     void repondre(int id, bool reussi, const QString& valeur);
 
@@ -36,6 +36,6 @@ class HoteQt : public QObject, public Hote {
 };
 
 // JSON text of a value; invalid UTF-8 in its strings is replaced, never thrown on.
-[[nodiscard]] QString texte_json(const badge::Json& valeur);
+[[nodiscard]] QString texte_json(const moteur::Json& valeur);
 
-}  // namespace appli
+}  // namespace coquille

@@ -10,7 +10,7 @@
 
 #include "hote.hpp"
 
-namespace appli {
+namespace coquille {
 namespace {
 
 constexpr const char* DEMANDE = "montrer\n";
@@ -51,7 +51,7 @@ QByteArray lire_ligne(QLocalSocket& prise, const QDeadlineTimer& limite) {
 
 QString nom_instance(const std::filesystem::path& dossier_donnees) {
     return QString("%1.%2.%3")
-        .arg(IDENTIFIANT)
+        .arg(noyau::IDENTIFIANT)
         .arg(::getuid())
         .arg(empreinte(dossier_donnees.native()), 16, 16, QLatin1Char('0'));
 }
@@ -108,4 +108,4 @@ void InstanceUnique::accueillir() {
     }
 }
 
-}  // namespace appli
+}  // namespace coquille

@@ -14,7 +14,7 @@
 
 class QLocalServer;
 
-namespace appli {
+namespace coquille {
 
 inline constexpr std::chrono::milliseconds DELAI_REPONSE{2000};
 
@@ -41,4 +41,4 @@ class InstanceUnique : public QObject {
     QLocalServer* serveur_;
 };
 
-}  // namespace appli
+}  // namespace coquille

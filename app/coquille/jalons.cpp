@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace appli {
+namespace coquille {
 
 void jalon(const char* nom) {
     static std::FILE* const fichier = [] {
@@ -18,4 +18,4 @@ void jalon(const char* nom) {
     std::fflush(fichier);
 }
 
-}  // namespace appli
+}  // namespace coquille

@@ -4,8 +4,8 @@
 // milestones and the page's marks on one time line. Without the variable nothing is done.
 #pragma once
 
-namespace appli {
+namespace coquille {
 
 void jalon(const char* nom);
 
-}  // namespace appli
+}  // namespace coquille

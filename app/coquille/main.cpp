@@ -80,47 +80,47 @@ constexpr std::chrono::seconds DELAI_ECRITURE_FERMETURE{2};
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    appli::jalon("main");
+    coquille::jalon("main");
     sans_bac_a_sable_si_root();
-    appli::enregistrer_schema();
-    QCoreApplication::setApplicationName(appli::IDENTIFIANT);  // no organisation name
-    QCoreApplication::setApplicationVersion(appli::VERSION);
+    coquille::enregistrer_schema();
+    QCoreApplication::setApplicationName(noyau::IDENTIFIANT);  // no organisation name
+    QCoreApplication::setApplicationVersion(noyau::VERSION);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     rendu_logiciel_sans_processeur_graphique();
 
     const QtMessageHandler precedent = qInstallMessageHandler(echec_de_construction);
     signaler_absence_d_affichage();
     QApplication application(argc, argv);
-    appli::jalon("qapplication");
-    QGuiApplication::setApplicationDisplayName(appli::NOM_PRODUIT);
+    coquille::jalon("qapplication");
+    QGuiApplication::setApplicationDisplayName(noyau::NOM_PRODUIT);
     // The desktop entry com.lumivane.ledbadge.desktop: its name and icon for the window
     // under Wayland (on X11 the window class, the application name, already matches it).
-    QGuiApplication::setDesktopFileName(appli::IDENTIFIANT);
+    QGuiApplication::setDesktopFileName(noyau::IDENTIFIANT);
     QGuiApplication::setWindowIcon(QIcon(":/ui/icone.png"));
 
-    appli::HoteQt hote;
-    const QString instance = appli::nom_instance(hote.dossier_itinerant().value_or(""));
-    if (appli::montrer_la_premiere(instance)) {
+    coquille::HoteQt hote;
+    const QString instance = coquille::nom_instance(hote.dossier_itinerant().value_or(""));
+    if (coquille::montrer_la_premiere(instance)) {
         std::fputs("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan.\n",
                    stderr);
         return 0;
     }
-    appli::Fenetre* premiere = nullptr;
-    appli::InstanceUnique unique([&premiere] {
+    coquille::Fenetre* premiere = nullptr;
+    coquille::InstanceUnique unique([&premiere] {
         if (premiere != nullptr) premiere->montrer();
     });
     // Two starts at the same moment: the one that could not take the name asks the other.
-    if (!unique.ecouter(instance) && appli::montrer_la_premiere(instance)) return 0;
+    if (!unique.ecouter(instance) && coquille::montrer_la_premiere(instance)) return 0;
 
-    appli::SuiviBadge badge;
-    appli::SessionEnAttente session;
-    const appli::TableCommandes table = appli::table_commandes();
+    noyau::SuiviBadge badge;
+    noyau::SessionEnAttente session;
+    const noyau::TableCommandes table = noyau::table_commandes();
     // Destroyed before the handle and the table: waits for the tasks. Its tasks mostly
     // wait for the USB worker, so a badge poll and a send never hold it all.
     QThreadPool taches;
     taches.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 
-    auto fenetre = appli::Fenetre::construire(table, hote, badge, session, taches);
+    auto fenetre = coquille::Fenetre::construire(table, hote, badge, session, taches);
     if (!fenetre) {
         std::fprintf(stderr, "Impossible de construire la fenêtre : %s\n",
                      qPrintable(fenetre.error()));
@@ -129,13 +129,13 @@ int main(int argc, char* argv[]) {
     premiere = fenetre->get();
     (*fenetre)->show();
     (*fenetre)->activateWindow();
-    appli::jalon("fenetre_montree");
-    appli::fermer_sur_signal();
+    coquille::jalon("fenetre_montree");
+    coquille::fermer_sur_signal();
     qInstallMessageHandler(precedent);
     const int statut = application.exec();
 
-    using appli::IssueFermeture;
-    switch (appli::ecrire_session_en_attente(hote, session, DELAI_ECRITURE_FERMETURE)) {
+    using noyau::IssueFermeture;
+    switch (noyau::ecrire_session_en_attente(hote, session, DELAI_ECRITURE_FERMETURE)) {
         case IssueFermeture::RienAEcrire:
         case IssueFermeture::Ecrite:
             break;

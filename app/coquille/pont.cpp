@@ -5,18 +5,18 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace appli {
+namespace coquille {
 namespace {
 
 constexpr const char* FILTRE = "Programme Lumivane LED Badge (*.json)";
 
 // Runs one command on the calling thread and hands its outcome to the handle, which
 // brings it to the interface thread.
-void executer(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
-              SessionEnAttente& session, int id, const std::string& nom,
-              const badge::Json& arguments) {
-    Contexte contexte{hote, badge, &session};
-    const Resultat resultat = table.executer(nom, arguments, contexte);
+void executer(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
+              noyau::SessionEnAttente& session, int id, const std::string& nom,
+              const moteur::Json& arguments) {
+    noyau::Contexte contexte{hote, badge, &session};
+    const noyau::Resultat resultat = table.executer(nom, arguments, contexte);
     if (resultat)
         hote.repondre(id, true, texte_json(*resultat));
     else
@@ -25,8 +25,8 @@ void executer(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
 
 }  // namespace
 
-Pont::Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
-           SessionEnAttente& session, QThreadPool& taches, QWidget* fenetre, QObject* parent)
+Pont::Pont(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
+           noyau::SessionEnAttente& session, QThreadPool& taches, QWidget* fenetre, QObject* parent)
     : QObject(parent),
       table_(table),
       hote_(hote),
@@ -41,10 +41,10 @@ Pont::Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge,
 
 void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
     const std::string nom = commande.toStdString();
-    badge::Json valeurs = lire_arguments(arguments.toStdString());
+    moteur::Json valeurs = noyau::lire_arguments(arguments.toStdString());
 
-    const Commande* trouvee = table_.trouver(nom);
-    if (trouvee != nullptr && trouvee->execution == Execution::Tache) {
+    const noyau::Commande* trouvee = table_.trouver(nom);
+    if (trouvee != nullptr && trouvee->execution == noyau::Execution::Tache) {
         (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &badge = badge_,
                                            &session = session_, id, nom,
                                            valeurs = std::move(valeurs)] {
@@ -86,4 +86,4 @@ void Pont::choisirFichier(int id, bool enregistrer, const QString& nomPropose) {
     dialogue->open();
 }
 
-}  // namespace appli
+}  // namespace coquille

@@ -12,13 +12,13 @@
 #include "hote_qt.hpp"
 #include "session_en_attente.hpp"
 
-namespace appli {
+namespace coquille {
 
 class Pont : public QObject {
     Q_OBJECT
   public:
     // The table, the handle, the states and the pool outlive the bridge.
-    Pont(const TableCommandes& table, HoteQt& hote, SuiviBadge& badge, SessionEnAttente& session,
+    Pont(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge, noyau::SessionEnAttente& session,
          QThreadPool& taches, QWidget* fenetre, QObject* parent = nullptr);
 
     Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
@@ -33,12 +33,12 @@ class Pont : public QObject {
   private:
     void choisirFichier(int id, bool enregistrer, const QString& nomPropose);
 
-    const TableCommandes& table_;
+    const noyau::TableCommandes& table_;
     HoteQt& hote_;
-    SuiviBadge& badge_;
-    SessionEnAttente& session_;
+    noyau::SuiviBadge& badge_;
+    noyau::SessionEnAttente& session_;
     QThreadPool& taches_;
     QWidget* fenetre_;
 };
 
-}  // namespace appli
+}  // namespace coquille

@@ -4,7 +4,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-namespace appli {
+namespace coquille {
 namespace {
 
 constexpr const char* HOTE = "app";
@@ -53,4 +53,4 @@ void GestionnaireSchema::requestStarted(QWebEngineUrlRequestJob* requete) {
     requete->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
-}  // namespace appli
+}  // namespace coquille

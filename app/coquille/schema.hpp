@@ -4,7 +4,7 @@
 
 #include <QWebEngineUrlSchemeHandler>
 
-namespace appli {
+namespace coquille {
 
 inline constexpr const char* SCHEMA = "lumivane";
 inline constexpr const char* ADRESSE_PAGE = "lumivane://app/index.html";
@@ -19,4 +19,4 @@ class GestionnaireSchema : public QWebEngineUrlSchemeHandler {
     void requestStarted(QWebEngineUrlRequestJob* requete) override;
 };
 
-}  // namespace appli
+}  // namespace coquille

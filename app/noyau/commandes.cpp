@@ -4,9 +4,9 @@
 
 #include <utility>
 
-#include "badge/analyse_json.hpp"
+#include "moteur/analyse_json.hpp"
 
-namespace appli {
+namespace noyau {
 namespace {
 
 constexpr std::string_view cle(Argument argument) {
@@ -43,14 +43,14 @@ bool decoder(Argument argument, const Json& valeur, Arguments& arguments) {
     switch (argument) {
         case Argument::Message: {
             if (!valeur.is_object()) return false;
-            auto message = badge::lire_message(valeur);
+            auto message = moteur::lire_message(valeur);
             if (!message) return false;
             arguments.message = std::move(*message);
             return true;
         }
         case Argument::Programme: {
             if (!valeur.is_object()) return false;
-            auto programme = badge::lire_programme(valeur);
+            auto programme = moteur::lire_programme(valeur);
             if (!programme) return false;
             arguments.programme = std::move(*programme);
             return true;
@@ -76,7 +76,7 @@ bool decoder(Argument argument, const Json& valeur, Arguments& arguments) {
 Json lire_arguments(std::string_view texte) {
     if (texte.size() > TAILLE_MAX_ARGUMENTS) return Json();
     auto valeurs =
-        badge::analyser_json(texte, badge::Doublons::DernierGagne, badge::PROFONDEUR_MAX);
+        moteur::analyser_json(texte, moteur::Doublons::DernierGagne, moteur::PROFONDEUR_MAX);
     return valeurs ? std::move(*valeurs) : Json();
 }
 
@@ -112,4 +112,4 @@ Resultat TableCommandes::executer(std::string_view nom, const Json& arguments,
     }
 }
 
-}  // namespace appli
+}  // namespace noyau

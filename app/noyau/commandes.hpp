@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 #include "hote.hpp"
 #include "suivi_badge.hpp"
 
-namespace appli {
+namespace noyau {
 
-using badge::Json;
+using moteur::Json;
 
 // A success value, or the sentence the page shows unchanged.
 using Resultat = std::expected<Json, std::string>;
@@ -28,8 +28,8 @@ enum class Execution { Immediate, Tache };
 enum class Argument { Message, Programme, Debug, Nom, Chemin };
 
 struct Arguments {
-    std::optional<badge::Message> message;
-    std::optional<badge::Programme> programme;
+    std::optional<moteur::Message> message;
+    std::optional<moteur::Programme> programme;
     bool debug = false;
     std::string nom;
     std::string chemin;
@@ -84,4 +84,4 @@ inline constexpr std::size_t TAILLE_MAX_ARGUMENTS = 1024 * 1024;
 // Each module adds its own commands.
 void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_debug, version
 
-}  // namespace appli
+}  // namespace noyau

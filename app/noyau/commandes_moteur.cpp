@@ -1,19 +1,19 @@
 // The commands answered by the engine alone: rendering, memory count, report dump, version.
-#include "badge/encodage.hpp"
-#include "badge/rendu.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/rendu.hpp"
 #include "commandes.hpp"
 #include "phrases.hpp"
 
-namespace appli {
+namespace noyau {
 namespace {
 
 Resultat rendre(const Arguments& arguments, Contexte&) {
-    return badge::rendu_json(*arguments.message);
+    return moteur::rendu_json(*arguments.message);
 }
 
 Resultat capacite(const Arguments& arguments, Contexte&) {
-    const badge::Capacite capacite =
-        badge::compter_blocs(badge::emplacements(*arguments.programme));
+    const moteur::Capacite capacite =
+        moteur::compter_blocs(moteur::emplacements(*arguments.programme));
     Json blocs = Json::array();
     for (const unsigned nombre : capacite.blocs) blocs.push_back(nombre);
     Json reponse = Json::object();
@@ -24,9 +24,9 @@ Resultat capacite(const Arguments& arguments, Contexte&) {
 }
 
 Resultat rapports_debug(const Arguments& arguments, Contexte&) {
-    const auto encodage = badge::encoder(badge::emplacements(*arguments.programme));
+    const auto encodage = moteur::encoder(moteur::emplacements(*arguments.programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
-    return Json(badge::texte_rapports(encodage->rapports));
+    return Json(moteur::texte_rapports(encodage->rapports));
 }
 
 Resultat version(const Arguments&, Contexte&) {
@@ -42,4 +42,4 @@ void ajouter_commandes_moteur(TableCommandes& table) {
     table.ajouter("version", {Execution::Immediate, {}, version});
 }
 
-}  // namespace appli
+}  // namespace noyau

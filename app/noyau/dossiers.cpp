@@ -9,7 +9,7 @@
 
 #include "hote.hpp"
 
-namespace appli {
+namespace noyau {
 namespace {
 
 bool absolu(const char* chemin) {
@@ -53,4 +53,4 @@ std::optional<std::filesystem::path> dossier_donnees() {
     return *maison / ".local" / "share" / IDENTIFIANT;
 }
 
-}  // namespace appli
+}  // namespace noyau

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace appli {
+namespace noyau {
 
 // The user's home folder: $HOME when it is an absolute path, else the one the user
 // database gives for the real user id; nothing when neither gives an absolute path.
@@ -19,4 +19,4 @@ namespace appli {
 // Programmes, session, journal and send lock all live there.
 [[nodiscard]] std::optional<std::filesystem::path> dossier_donnees();
 
-}  // namespace appli
+}  // namespace noyau

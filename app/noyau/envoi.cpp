@@ -6,13 +6,13 @@
 #include <string>
 #include <variant>
 
-#include "badge/encodage.hpp"
-#include "badge/transport.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/transport.hpp"
 #include "journal.hpp"
 #include "phrases.hpp"
 #include "suivi_badge.hpp"
 
-namespace appli {
+namespace noyau {
 namespace {
 
 constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
@@ -34,15 +34,15 @@ constexpr const char* ACCES_REFUSE =
 
 }  // namespace
 
-std::string phrase(const badge::ErreurBadge& erreur) {
+std::string phrase(const moteur::ErreurBadge& erreur) {
     switch (erreur.genre) {
-        case badge::ErreurBadge::Genre::AucunBadge:
+        case moteur::ErreurBadge::Genre::AucunBadge:
             return AUCUN_BADGE;
-        case badge::ErreurBadge::Genre::PlusieursBadges:
+        case moteur::ErreurBadge::Genre::PlusieursBadges:
             return PLUSIEURS_BADGES;
-        case badge::ErreurBadge::Genre::Communication:
+        case moteur::ErreurBadge::Genre::Communication:
             return COMMUNICATION;
-        case badge::ErreurBadge::Genre::AccesRefuse:
+        case moteur::ErreurBadge::Genre::AccesRefuse:
             return ACCES_REFUSE;
     }
     return COMMUNICATION;
@@ -51,7 +51,7 @@ std::string phrase(const badge::ErreurBadge& erreur) {
 namespace {
 
 // "[2, 0, 1, 0, 0, 0, 0, 0]"
-std::string liste_blocs(const badge::Encodage& encodage) {
+std::string liste_blocs(const moteur::Encodage& encodage) {
     std::string texte = "[";
     for (std::size_t i = 0; i < encodage.blocs.size(); ++i) {
         if (i > 0) texte += ", ";
@@ -60,17 +60,17 @@ std::string liste_blocs(const badge::Encodage& encodage) {
     return texte + "]";
 }
 
-std::string texte_debug(const badge::Encodage& encodage) {
+std::string texte_debug(const moteur::Encodage& encodage) {
     return "MODE DEBUG — rien n'a été envoyé.\nLongueurs : " + liste_blocs(encodage) + " (total " +
            std::to_string(encodage.total) + " blocs)\n\n" +
-           badge::texte_rapports(encodage.rapports);
+           moteur::texte_rapports(encodage.rapports);
 }
 
-using IssueEnvoi = std::expected<void, std::variant<badge::ErreurBadge, badge::PanneFilUsb>>;
+using IssueEnvoi = std::expected<void, std::variant<moteur::ErreurBadge, moteur::PanneFilUsb>>;
 
-IssueEnvoi programmer_badge(const badge::Encodage& encodage, Hote& hote) {
+IssueEnvoi programmer_badge(const moteur::Encodage& encodage, Hote& hote) {
     try {
-        return badge::programmer(encodage.rapports, encodage.delais,
+        return moteur::programmer(encodage.rapports, encodage.delais,
                                  [&hote](unsigned envoyes, unsigned total) {
                                      Json charge = Json::object();
                                      charge["envoyes"] = envoyes;
@@ -82,14 +82,14 @@ IssueEnvoi programmer_badge(const badge::Encodage& encodage, Hote& hote) {
                                      }
                                  });
     } catch (const std::exception& e) {
-        return std::unexpected(badge::PanneFilUsb{e.what()});
+        return std::unexpected(moteur::PanneFilUsb{e.what()});
     } catch (...) {
-        return std::unexpected(badge::PanneFilUsb{"exception inconnue"});
+        return std::unexpected(moteur::PanneFilUsb{"exception inconnue"});
     }
 }
 
 Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
-    const auto encodage = badge::encoder(badge::emplacements(*arguments.programme));
+    const auto encodage = moteur::encoder(moteur::emplacements(*arguments.programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
     if (arguments.debug) return Json(texte_debug(*encodage));
 
@@ -110,26 +110,26 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
         journaliser(contexte.hote, "envoi : terminé");
         return Json(TERMINE);
     }
-    if (const auto* erreur = std::get_if<badge::ErreurBadge>(&issue.error())) {
+    if (const auto* erreur = std::get_if<moteur::ErreurBadge>(&issue.error())) {
         journaliser(contexte.hote, "échec d'envoi : " + erreur->forme_journal());
         return std::unexpected(phrase(*erreur));
     }
     journaliser(contexte.hote, "tâche d'envoi interrompue : " +
-                                   std::get<badge::PanneFilUsb>(issue.error()).description);
+                                   std::get<moteur::PanneFilUsb>(issue.error()).description);
     return std::unexpected(COMMUNICATION);
 }
 
 Resultat etat_badge(const Arguments&, Contexte& contexte) {
     std::expected<unsigned, std::string> detection;
     try {
-        detection = badge::detecter();
+        detection = moteur::detecter();
     } catch (const std::exception& e) {
         detection = std::unexpected(std::string(e.what()));
     } catch (...) {
         detection = std::unexpected(std::string("exception inconnue"));
     }
     const std::string texte = detection ? "Ok(" + std::to_string(*detection) + ")"
-                                        : "Err(" + badge::entre_guillemets(detection.error()) + ")";
+                                        : "Err(" + moteur::entre_guillemets(detection.error()) + ")";
     contexte.badge.noter_detection(contexte.hote, texte);
     Json etat = Json::object();
     etat["connecte"] = detection.has_value() && *detection == 1;
@@ -144,4 +144,4 @@ void ajouter_commandes_envoi(TableCommandes& table) {
     table.ajouter("etat_badge", {Execution::Tache, {}, etat_badge});
 }
 
-}  // namespace appli
+}  // namespace noyau

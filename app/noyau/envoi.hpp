@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "badge/transport.hpp"
+#include "moteur/transport.hpp"
 #include "commandes.hpp"
 
-namespace appli {
+namespace noyau {
 
 // The sentence the user reads for a badge failure (no badge, several, communication).
-[[nodiscard]] std::string phrase(const badge::ErreurBadge&);
+[[nodiscard]] std::string phrase(const moteur::ErreurBadge&);
 
 void ajouter_commandes_envoi(TableCommandes&);
 
-}  // namespace appli
+}  // namespace noyau

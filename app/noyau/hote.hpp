@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 
-namespace appli {
+namespace noyau {
 
 inline constexpr const char* IDENTIFIANT = "com.lumivane.ledbadge";
 inline constexpr const char* NOM_PRODUIT = "Lumivane LED Badge";
@@ -23,7 +23,7 @@ public:
     // Per-user local data folder of the application (ending in the identifier), if any.
     [[nodiscard]] virtual std::optional<std::filesystem::path> dossier_local() const = 0;
     // Sends a named event to the page; callable from any thread; failures are ignored.
-    virtual void emettre(const std::string& evenement, const badge::Json& charge) = 0;
+    virtual void emettre(const std::string& evenement, const moteur::Json& charge) = 0;
 };
 
-}  // namespace appli
+}  // namespace noyau

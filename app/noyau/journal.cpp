@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace appli {
+namespace noyau {
 namespace {
 
 void ajouter_ligne(const std::filesystem::path& fichier, const std::string& ligne) {
@@ -61,4 +61,4 @@ void journaliser(const Hote& hote, std::string_view message) {
     }
 }
 
-}  // namespace appli
+}  // namespace noyau

@@ -8,7 +8,7 @@
 
 #include "hote.hpp"
 
-namespace appli {
+namespace noyau {
 
 // Appends "YYYY-MM-DD HH:MM:SS UTC message\n" in one write. Never fails towards the
 // caller: a line that cannot be written is lost.
@@ -18,4 +18,4 @@ void journaliser(const Hote& hote, std::string_view message);
 // (negative instants count as 0; years up to 32767, as the standard calendar goes).
 [[nodiscard]] std::string horodatage(std::int64_t secondes);
 
-}  // namespace appli
+}  // namespace noyau

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "badge/encodage.hpp"
+#include "moteur/encodage.hpp"
 
-namespace appli {
+namespace noyau {
 
 // Why eight messages cannot be written to the badge, as the page shows it.
-[[nodiscard]] inline std::string phrase_encodage(const badge::ErreurEncodage& erreur) {
-    if (erreur.genre == badge::ErreurEncodage::Genre::Vide)
+[[nodiscard]] inline std::string phrase_encodage(const moteur::ErreurEncodage& erreur) {
+    if (erreur.genre == moteur::ErreurEncodage::Genre::Vide)
         return "Aucun message à envoyer. Écrivez un texte et cochez « Envoyer » sur au moins un "
                "message.";
     return "Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total "
@@ -31,4 +31,4 @@ namespace appli {
            (reste > 1 ? "s" : "");
 }
 
-}  // namespace appli
+}  // namespace noyau

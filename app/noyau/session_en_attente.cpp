@@ -7,9 +7,9 @@
 
 #include "stockage.hpp"
 
-namespace appli {
+namespace noyau {
 
-void SessionEnAttente::retenir(badge::Programme programme) {
+void SessionEnAttente::retenir(moteur::Programme programme) {
     std::lock_guard garde(mutex_);
     programme_ = std::move(programme);
 }
@@ -19,7 +19,7 @@ void SessionEnAttente::oublier() {
     programme_.reset();
 }
 
-std::optional<badge::Programme> SessionEnAttente::prendre() {
+std::optional<moteur::Programme> SessionEnAttente::prendre() {
     std::lock_guard garde(mutex_);
     return std::exchange(programme_, std::nullopt);
 }
@@ -52,4 +52,4 @@ void ajouter_commandes_session(TableCommandes& table) {
                    }});
 }
 
-}  // namespace appli
+}  // namespace noyau

@@ -10,24 +10,24 @@
 #include <mutex>
 #include <optional>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "hote.hpp"
 
-namespace appli {
+namespace noyau {
 
 class SessionEnAttente {
   public:
     // The page's latest working programme, not written yet.
-    void retenir(badge::Programme programme);
+    void retenir(moteur::Programme programme);
     // A session save wrote the page's latest programme: nothing is pending any more.
     void oublier();
     // What is pending, taken out (nothing pending afterwards).
-    [[nodiscard]] std::optional<badge::Programme> prendre();
+    [[nodiscard]] std::optional<moteur::Programme> prendre();
 
   private:
     std::mutex mutex_;
-    std::optional<badge::Programme> programme_;
+    std::optional<moteur::Programme> programme_;
 };
 
 enum class IssueFermeture { RienAEcrire, Ecrite, Echec, TropLongue };
@@ -43,4 +43,4 @@ enum class IssueFermeture { RienAEcrire, Ecrite, Echec, TropLongue };
 // session in the context (the command-line tool) it holds nothing.
 void ajouter_commandes_session(TableCommandes&);
 
-}  // namespace appli
+}  // namespace noyau

@@ -17,10 +17,10 @@
 #include <system_error>
 #include <utility>
 
-#include "badge/texte.hpp"
+#include "moteur/texte.hpp"
 #include "session_en_attente.hpp"
 
-namespace appli {
+namespace noyau {
 
 namespace fs = std::filesystem;
 using std::unexpected;
@@ -64,7 +64,7 @@ std::optional<fs::path> fichier_de_la_liste(const fs::path& dossier, std::string
         std::error_code erreur;
         if (fs::exists(fs::symlink_status(exact, erreur))) return exact;
     }
-    if (!badge::est_utf8_valide(nom) || nom.find("\uFFFD") != std::string_view::npos)
+    if (!moteur::est_utf8_valide(nom) || nom.find("\uFFFD") != std::string_view::npos)
         return std::nullopt;
     return fichier_du_nom(dossier, nom);
 }
@@ -219,8 +219,8 @@ bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
            ::fsync(fd.get()) == 0 && fd.fermer();
 }
 
-badge::Json en_json(const std::vector<std::string>& noms) {
-    badge::Json tableau = badge::Json::array();
+moteur::Json en_json(const std::vector<std::string>& noms) {
+    moteur::Json tableau = moteur::Json::array();
     for (const auto& nom : noms) tableau.push_back(nom);
     return tableau;
 }
@@ -263,7 +263,7 @@ std::expected<fs::path, ErreurStockage> dossier_programmes(const Hote& hote) {
 }
 
 std::string nom_de_fichier(std::string_view nom) {
-    std::u32string caracteres = badge::decoder_utf8(nom);
+    std::u32string caracteres = moteur::decoder_utf8(nom);
     for (char32_t& c : caracteres) {
         const auto point = static_cast<UChar32>(c);
         const bool garde = u_hasBinaryProperty(point, UCHAR_ALPHABETIC) ||
@@ -274,28 +274,28 @@ std::string nom_de_fichier(std::string_view nom) {
     const auto debut = caracteres.find_first_not_of(U' ');
     if (debut == std::u32string::npos) return "Sans nom";
     const auto fin = caracteres.find_last_not_of(U' ');
-    return badge::encoder_utf8(std::u32string_view(caracteres).substr(debut, fin - debut + 1));
+    return moteur::encoder_utf8(std::u32string_view(caracteres).substr(debut, fin - debut + 1));
 }
 
-std::expected<badge::Programme, ErreurStockage> lire_programme(const fs::path& chemin) {
+std::expected<moteur::Programme, ErreurStockage> lire_programme(const fs::path& chemin) {
     const auto octets = lire_octets(chemin);
     if (!octets) return unexpected(octets.error());
     return lire_programme_octets(*octets);
 }
 
-std::expected<badge::Programme, ErreurStockage> lire_programme_octets(std::string_view octets) {
+std::expected<moteur::Programme, ErreurStockage> lire_programme_octets(std::string_view octets) {
     // Files are at most TAILLE_MAX_FICHIER bytes long, well within what ICU counts.
-    if (octets.size() > TAILLE_MAX_FICHIER || !badge::est_utf8_valide(octets))
+    if (octets.size() > TAILLE_MAX_FICHIER || !moteur::est_utf8_valide(octets))
         return unexpected(ErreurStockage::FichierIllisible);
-    auto programme = badge::lire_programme_texte(octets);
+    auto programme = moteur::lire_programme_texte(octets);
     if (!programme) return unexpected(ErreurStockage::PasUnProgramme);
-    badge::normaliser(*programme);
+    moteur::normaliser(*programme);
     return std::move(*programme);
 }
 
 std::expected<void, ErreurStockage> ecrire_programme(const fs::path& chemin,
-                                                     const badge::Programme& programme) {
-    const std::string texte = badge::ecrire_fichier(programme);
+                                                     const moteur::Programme& programme) {
+    const std::string texte = moteur::ecrire_fichier(programme);
     struct stat ancien {};
     const bool existe = ::lstat(chemin.c_str(), &ancien) == 0;
     // A link is written through, as an ordinary write would, not replaced by a file.
@@ -367,7 +367,7 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
         if (point == 0) continue;
         std::string nom(nom_brut.substr(0, point));
         // Shown with U+FFFD, such a name could be neither opened nor deleted.
-        if (!badge::est_utf8_valide(nom) || nom == SESSION) continue;
+        if (!moteur::est_utf8_valide(nom) || nom == SESSION) continue;
         // Only what can be opened as a programme: a regular file, or a link to one.
         struct stat etat {};
         if (::fstatat(fd, entree->d_name, &etat, 0) != 0 || !S_ISREG(etat.st_mode)) continue;
@@ -386,15 +386,15 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
 namespace {
 
 // A programme file as the commands answer it: read, normalised, in its JSON form.
-std::expected<badge::Json, ErreurStockage> programme_en_json(const fs::path& chemin) {
+std::expected<moteur::Json, ErreurStockage> programme_en_json(const fs::path& chemin) {
     const auto programme = lire_programme(chemin);
     if (!programme) return unexpected(programme.error());
-    return badge::vers_json(*programme);
+    return moteur::vers_json(*programme);
 }
 
 }  // namespace
 
-std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote& hote) {
+std::expected<moteur::Json, ErreurStockage> lister_programmes(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     const auto noms = lister_dossier(*dossier);
@@ -402,7 +402,7 @@ std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote& hote) {
     return en_json(*noms);
 }
 
-std::expected<badge::Json, ErreurStockage> charger_programme(const Hote& hote,
+std::expected<moteur::Json, ErreurStockage> charger_programme(const Hote& hote,
                                                              std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
@@ -411,8 +411,8 @@ std::expected<badge::Json, ErreurStockage> charger_programme(const Hote& hote,
     return programme_en_json(*fichier);
 }
 
-std::expected<badge::Json, ErreurStockage> enregistrer_programme(
-    const Hote& hote, const badge::Programme& programme) {
+std::expected<moteur::Json, ErreurStockage> enregistrer_programme(
+    const Hote& hote, const moteur::Programme& programme) {
     const std::string nom = nom_de_fichier(programme.nom);
     // Stored there, the programme would be hidden from the list and overwritten by the
     // next session save.
@@ -422,19 +422,19 @@ std::expected<badge::Json, ErreurStockage> enregistrer_programme(
     nettoyer_temporaires(*dossier);
     const auto ecrit = ecrire_programme(*dossier / chemin_utf8(nom + ".json"), programme);
     if (!ecrit) return unexpected(ecrit.error());
-    return badge::Json(nom);
+    return moteur::Json(nom);
 }
 
-std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote& hote,
+std::expected<moteur::Json, ErreurStockage> supprimer_programme(const Hote& hote,
                                                                std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     const auto fichier = fichier_de_la_liste(*dossier, nom);
     if (!fichier || ::unlink(fichier->c_str()) != 0) return unexpected(ErreurStockage::Suppression);
-    return badge::Json(nullptr);
+    return moteur::Json(nullptr);
 }
 
-badge::Json fichier_programme(const Hote& hote, std::string_view nom) {
+moteur::Json fichier_programme(const Hote& hote, std::string_view nom) {
     std::string fichier = nom_de_fichier(nom);
     bool existe = false;
     const auto racine = hote.dossier_itinerant();
@@ -478,7 +478,7 @@ int renommer_sans_remplacer(const fs::path& de, const fs::path& vers) {
 
 // A path as text for a sentence: UTF-8, any other byte shown as U+FFFD.
 std::string chemin_affiche(const fs::path& chemin) {
-    return badge::encoder_utf8(badge::decoder_utf8(chemin.native()));
+    return moteur::encoder_utf8(moteur::decoder_utf8(chemin.native()));
 }
 
 }  // namespace
@@ -503,8 +503,8 @@ EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintena
     return {EtatSession::Cas::Bloquee, std::nullopt, session};
 }
 
-std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
-                                                          const badge::Programme& programme) {
+std::expected<moteur::Json, ErreurStockage> sauver_session(const Hote& hote,
+                                                          const moteur::Programme& programme) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     nettoyer_temporaires(*dossier);
@@ -514,15 +514,15 @@ std::expected<badge::Json, ErreurStockage> sauver_session(const Hote& hote,
         return unexpected(ErreurStockage::Enregistrement);
     const auto ecrit = ecrire_programme(fichier_session(*dossier), programme);
     if (!ecrit) return unexpected(ecrit.error());
-    return badge::Json(nullptr);
+    return moteur::Json(nullptr);
 }
 
-std::expected<badge::Json, std::string> charger_session(const Hote& hote) {
+std::expected<moteur::Json, std::string> charger_session(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
-    if (!dossier) return badge::Json(nullptr);
+    if (!dossier) return moteur::Json(nullptr);
     const EtatSession session = mettre_session_de_cote(*dossier);
-    if (session.cas == EtatSession::Cas::Absente) return badge::Json(nullptr);
-    if (session.cas == EtatSession::Cas::Lisible) return badge::vers_json(*session.programme);
+    if (session.cas == EtatSession::Cas::Absente) return moteur::Json(nullptr);
+    if (session.cas == EtatSession::Cas::Lisible) return moteur::vers_json(*session.programme);
     const std::string chemin = "« " + chemin_affiche(session.chemin) + " »";
     if (session.cas == EtatSession::Cas::MiseDeCote)
         return unexpected(
@@ -533,7 +533,7 @@ std::expected<badge::Json, std::string> charger_session(const Hote& hote) {
         " et ne sera pas remplacée.");
 }
 
-std::expected<std::optional<badge::Programme>, ErreurStockage> lire_session(const Hote& hote) {
+std::expected<std::optional<moteur::Programme>, ErreurStockage> lire_session(const Hote& hote) {
     const auto racine = hote.dossier_itinerant();
     if (!racine || racine->empty()) return unexpected(ErreurStockage::DossierIntrouvable);
     auto session = lire_programme(fichier_session(*racine / "programmes"));
@@ -542,17 +542,17 @@ std::expected<std::optional<badge::Programme>, ErreurStockage> lire_session(cons
     return std::move(*session);
 }
 
-std::expected<badge::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {
+std::expected<moteur::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {
     if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::FichierIllisible);
     return programme_en_json(chemin);
 }
 
-std::expected<badge::Json, ErreurStockage> exporter_fichier(const fs::path& chemin,
-                                                            const badge::Programme& programme) {
+std::expected<moteur::Json, ErreurStockage> exporter_fichier(const fs::path& chemin,
+                                                            const moteur::Programme& programme) {
     if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::Enregistrement);
     const auto ecrit = ecrire_programme(chemin, programme);
     if (!ecrit) return unexpected(ecrit.error());
-    return badge::Json(nullptr);
+    return moteur::Json(nullptr);
 }
 
 namespace {
@@ -561,7 +561,7 @@ namespace {
 // none answers with a short internal text instead of reading an empty value.
 constexpr std::string_view SANS_PROGRAMME = "argument « programme » absent";
 
-Resultat en_resultat(std::expected<badge::Json, ErreurStockage> r) {
+Resultat en_resultat(std::expected<moteur::Json, ErreurStockage> r) {
     if (!r) return unexpected(std::string(phrase(r.error())));
     return std::move(*r);
 }
@@ -615,4 +615,4 @@ void ajouter_commandes_stockage(TableCommandes& table) {
             });
 }
 
-}  // namespace appli
+}  // namespace noyau

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "hote.hpp"
 
-namespace appli {
+namespace noyau {
 
 enum class ErreurStockage {
     DossierIntrouvable,  // the host gives no roaming folder
@@ -55,11 +55,11 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // Whole file, strict JSON of one programme, then normalised to eight messages; a file
 // that does not exist is not found (Introuvable) rather than unreadable. Never changes
 // anything on disk.
-[[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme(
+[[nodiscard]] std::expected<moteur::Programme, ErreurStockage> lire_programme(
     const std::filesystem::path&);
 // The same from the bytes of a file already read (standard input, say): not UTF-8 is
 // unreadable, anything but one programme is not a programme.
-[[nodiscard]] std::expected<badge::Programme, ErreurStockage> lire_programme_octets(
+[[nodiscard]] std::expected<moteur::Programme, ErreurStockage> lire_programme_octets(
     std::string_view octets);
 
 // The programme as given (not normalised), in the indented file form. Replaces the
@@ -71,7 +71,7 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // whole when its folder allows it, else written in place. A replaced file keeps its
 // permissions, with the owner's right to read added.
 [[nodiscard]] std::expected<void, ErreurStockage> ecrire_programme(const std::filesystem::path&,
-                                                                   const badge::Programme&);
+                                                                   const moteur::Programme&);
 
 // The programme names of a folder: entries named "<name>.json" (extension compared
 // with case) that are regular files or links to regular files (a folder named "x.json"
@@ -90,25 +90,25 @@ void nettoyer_temporaires(const std::filesystem::path& dossier);
 [[nodiscard]] std::string minuscules(std::string_view);
 
 // The storage commands, as the command table runs them.
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> lister_programmes(const Hote&);
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> lister_programmes(const Hote&);
 // Loading and deleting take a name of the list: the entry named exactly "<nom>.json"
 // when it exists and the name is one plain entry name (no separator, no NUL, neither "."
 // nor ".."), else the file a save under that name writes; a name holding U+FFFD (or not
 // UTF-8) designates only its exact entry (Introuvable, Suppression), since U+FFFD maps
 // to "_" and would reach another file.
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> charger_programme(const Hote&,
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> charger_programme(const Hote&,
                                                                            std::string_view nom);
 // Refuses a name that maps to the session file's name (NomReserve): it would be hidden
 // from the list and overwritten by the next session save.
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> enregistrer_programme(
-    const Hote&, const badge::Programme&);
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> supprimer_programme(const Hote&,
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> enregistrer_programme(
+    const Hote&, const moteur::Programme&);
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> supprimer_programme(const Hote&,
                                                                              std::string_view nom);
 // {"fichier": the file name (without ".json") the programme name maps to, "existe": whether
 // a programme is stored under it}: what a save under that name would replace. Never
 // fails and never creates anything; without a readable folder nothing exists. The
 // session file is not a programme (and a save under its name is refused).
-[[nodiscard]] badge::Json fichier_programme(const Hote&, std::string_view nom);
+[[nodiscard]] moteur::Json fichier_programme(const Hote&, std::string_view nom);
 
 // The session file of a programmes folder, as found before it is read or replaced.
 struct EtatSession {
@@ -119,7 +119,7 @@ struct EtatSession {
         Bloquee,     // unreadable and could not be renamed: it stays at `chemin`
     };
     Cas cas = Cas::Absente;
-    std::optional<badge::Programme> programme;
+    std::optional<moteur::Programme> programme;
     std::filesystem::path chemin;
 };
 
@@ -136,30 +136,30 @@ struct EtatSession {
 
 // Puts an unreadable session aside first (mettre_session_de_cote), and refuses to write
 // (Enregistrement) when it is there and cannot be put aside.
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> sauver_session(const Hote&,
-                                                                        const badge::Programme&);
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> sauver_session(const Hote&,
+                                                                        const moteur::Programme&);
 // Null when there is no session (or no folder for it), the programme when it reads. An
 // unreadable session is put aside and refused with a sentence that says where it went so
 // that the user can find it, or, when it could not be put aside, that it stays where it
 // is and will not be replaced. The path in the sentence is UTF-8 text: bytes that are
 // not UTF-8 are shown as U+FFFD (the file itself keeps its name).
-[[nodiscard]] std::expected<badge::Json, std::string> charger_session(const Hote&);
+[[nodiscard]] std::expected<moteur::Json, std::string> charger_session(const Hote&);
 // The session as it is stored, for the command-line tool, which only reads it: nothing
 // when there is none; an unreadable one is refused with the reader's sentence and left
 // where it is, for the window to put aside and tell about at its next start.
-[[nodiscard]] std::expected<std::optional<badge::Programme>, ErreurStockage> lire_session(
+[[nodiscard]] std::expected<std::optional<moteur::Programme>, ErreurStockage> lire_session(
     const Hote&);
 // Import and export take the absolute path a dialog gave: a relative path or one holding
 // a NUL byte is refused (FichierIllisible, Enregistrement), never cut or resolved against
 // the working folder.
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> importer_fichier(
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> importer_fichier(
     const std::filesystem::path&);
-[[nodiscard]] std::expected<badge::Json, ErreurStockage> exporter_fichier(
-    const std::filesystem::path&, const badge::Programme&);
+[[nodiscard]] std::expected<moteur::Json, ErreurStockage> exporter_fichier(
+    const std::filesystem::path&, const moteur::Programme&);
 
 // Registers lister_programmes, charger_programme, enregistrer_programme,
 // supprimer_programme, fichier_programme, sauver_session, charger_session,
 // importer_fichier and exporter_fichier, all run immediately on the calling thread.
 void ajouter_commandes_stockage(TableCommandes&);
 
-}  // namespace appli
+}  // namespace noyau

@@ -18,7 +18,7 @@
 
 #include "journal.hpp"
 
-namespace appli {
+namespace noyau {
 namespace {
 
 enum class Verrou { Pris, Occupe, Indisponible };
@@ -113,4 +113,4 @@ void SuiviBadge::noter_detection(Hote& hote, const std::string& texte) {
     derniere_detection_ = texte;
 }
 
-}  // namespace appli
+}  // namespace noyau

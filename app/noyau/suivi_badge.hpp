@@ -13,7 +13,7 @@
 
 #include "hote.hpp"
 
-namespace appli {
+namespace noyau {
 
 // The file whose lock every process of the user takes while it writes to the badge.
 inline constexpr const char* FICHIER_VERROU_ENVOI = "envoi.verrou";
@@ -74,4 +74,4 @@ class SuiviBadge {
 // Where the send lock of this host lies; nothing when the host gives no local folder.
 [[nodiscard]] std::optional<std::filesystem::path> chemin_verrou_envoi(const Hote& hote);
 
-}  // namespace appli
+}  // namespace noyau

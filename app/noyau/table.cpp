@@ -4,7 +4,7 @@
 #include "session_en_attente.hpp"
 #include "stockage.hpp"
 
-namespace appli {
+namespace noyau {
 
 TableCommandes table_commandes() {
     TableCommandes table;
@@ -15,4 +15,4 @@ TableCommandes table_commandes() {
     return table;
 }
 
-}  // namespace appli
+}  // namespace noyau

@@ -32,7 +32,7 @@ std::string aligne(unsigned nombre, std::size_t largeur) {
 std::string texte_barre(unsigned envoyes, unsigned total) {
     if (total == 0) total = 1;
     if (envoyes > total) envoyes = total;
-    const unsigned pourcentage = appli::pourcentage_arrondi(envoyes, total);
+    const unsigned pourcentage = noyau::pourcentage_arrondi(envoyes, total);
     const unsigned pleins = envoyes * LARGEUR / total;
     const std::string chiffres_total = std::to_string(total);
     return "Envoi au badge [" + std::string(pleins, '#') + std::string(LARGEUR - pleins, '-') +

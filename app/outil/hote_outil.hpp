@@ -1,5 +1,5 @@
 // The command layer's host in the command-line tool: the same per-user folder as the
-// window (appli::dossier_donnees, for programmes, journal and send lock alike), and
+// window (noyau::dossier_donnees, for programmes, journal and send lock alike), and
 // events handed to a listener instead of a page.
 #pragma once
 
@@ -13,11 +13,11 @@
 
 namespace outil {
 
-class HoteOutil final : public appli::Hote {
+class HoteOutil final : public noyau::Hote {
   public:
-    using Ecouteur = std::function<void(const std::string& evenement, const badge::Json& charge)>;
+    using Ecouteur = std::function<void(const std::string& evenement, const moteur::Json& charge)>;
 
-    HoteOutil() : dossier_(appli::dossier_donnees()) {}
+    HoteOutil() : dossier_(noyau::dossier_donnees()) {}
 
     [[nodiscard]] std::optional<std::filesystem::path> dossier_itinerant() const override {
         return dossier_;
@@ -27,7 +27,7 @@ class HoteOutil final : public appli::Hote {
     }
     // Called on the thread that emits (the USB worker for "progression").
     void ecouter(Ecouteur ecouteur) { ecouteur_ = std::move(ecouteur); }
-    void emettre(const std::string& evenement, const badge::Json& charge) override {
+    void emettre(const std::string& evenement, const moteur::Json& charge) override {
         if (ecouteur_) ecouteur_(evenement, charge);
     }
 

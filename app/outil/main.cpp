@@ -176,9 +176,9 @@ int executer(int argc, char** argv) {
     }
 
     HoteOutil hote;
-    appli::SuiviBadge suivi;
-    appli::Contexte contexte{hote, suivi};
-    const appli::TableCommandes table = appli::table_commandes();
+    noyau::SuiviBadge suivi;
+    noyau::Contexte contexte{hote, suivi};
+    const noyau::TableCommandes table = noyau::table_commandes();
 
     const auto programme_de = [&](const Source& source) {
         return programme_de_la_source(*choisie, source, table, contexte);
@@ -196,7 +196,7 @@ int executer(int argc, char** argv) {
             sortie = std::unexpected(programme.error());
         } else {
             BarreProgression barre(STDERR_FILENO);
-            hote.ecouter([&barre](const std::string& evenement, const badge::Json& charge) {
+            hote.ecouter([&barre](const std::string& evenement, const moteur::Json& charge) {
                 if (evenement == "progression")
                     barre.montrer(charge.value("envoyes", 0u), charge.value("total", 0u));
             });

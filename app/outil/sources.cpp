@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <utility>
 
-#include "badge/rendu.hpp"
-#include "badge/texte.hpp"
+#include "moteur/rendu.hpp"
+#include "moteur/texte.hpp"
 #include "stockage.hpp"
 
 namespace outil {
 namespace {
 
 namespace fs = std::filesystem;
-using badge::Json;
+using moteur::Json;
 
 Refus usage(std::string phrase) {
     return {Statut::Usage, std::move(phrase)};
@@ -32,18 +32,18 @@ std::string guillemets(std::string_view texte) {
 
 std::string liste_polices() {
     std::string liste;
-    for (int i = 0; i < badge::NOMBRE_POLICES; ++i) {
+    for (int i = 0; i < moteur::NOMBRE_POLICES; ++i) {
         if (i > 0) liste += ", ";
-        liste += badge::nom_police(static_cast<badge::Police>(i));
+        liste += moteur::nom_police(static_cast<moteur::Police>(i));
     }
     return liste;
 }
 
 std::string liste_effets() {
     std::string liste;
-    for (int i = 0; i <= static_cast<int>(badge::Effet::Centre); ++i) {
+    for (int i = 0; i <= static_cast<int>(moteur::Effet::Centre); ++i) {
         if (i > 0) liste += ", ";
-        liste += badge::nom_effet(static_cast<badge::Effet>(i));
+        liste += moteur::nom_effet(static_cast<moteur::Effet>(i));
     }
     return liste;
 }
@@ -54,7 +54,7 @@ bool absent(const std::string& chemin) {
     return ::stat(chemin.c_str(), &etat) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-std::expected<Json, Refus> en_programme(const appli::Resultat& resultat) {
+std::expected<Json, Refus> en_programme(const noyau::Resultat& resultat) {
     if (!resultat) return std::unexpected(echec(resultat.error()));
     return *resultat;
 }
@@ -62,19 +62,19 @@ std::expected<Json, Refus> en_programme(const appli::Resultat& resultat) {
 // Standard input, read whole (one byte past the size limit at most) and given to the
 // storage's reader: the same limit, the same checks, the same sentences as a file.
 std::expected<Json, Refus> lire_entree_standard() {
-    const auto octets = appli::lire_au_plus(STDIN_FILENO, appli::TAILLE_MAX_FICHIER);
+    const auto octets = noyau::lire_au_plus(STDIN_FILENO, noyau::TAILLE_MAX_FICHIER);
     if (!octets)
         return std::unexpected(
-            echec(std::string(appli::phrase(appli::ErreurStockage::FichierIllisible))));
-    const auto programme = appli::lire_programme_octets(*octets);
-    if (!programme) return std::unexpected(echec(std::string(appli::phrase(programme.error()))));
-    return badge::vers_json(*programme);
+            echec(std::string(noyau::phrase(noyau::ErreurStockage::FichierIllisible))));
+    const auto programme = noyau::lire_programme_octets(*octets);
+    if (!programme) return std::unexpected(echec(std::string(noyau::phrase(programme.error()))));
+    return moteur::vers_json(*programme);
 }
 
 std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
     if (absent(chemin))
         return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
-    const std::string illisible(appli::phrase(appli::ErreurStockage::FichierIllisible));
+    const std::string illisible(noyau::phrase(noyau::ErreurStockage::FichierIllisible));
     // Opened and read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited
     // for until its writer has written everything and closed it. A directory cannot be
     // read and stays unreadable.
@@ -84,16 +84,16 @@ std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) 
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return std::unexpected(echec(illisible));
     // Drawing files are small: 11 rows of at most a few thousand columns.
-    auto texte = appli::lire_au_plus(fd, appli::TAILLE_MAX_FICHIER);
+    auto texte = noyau::lire_au_plus(fd, noyau::TAILLE_MAX_FICHIER);
     ::close(fd);
-    if (!texte || texte->size() > appli::TAILLE_MAX_FICHIER)
+    if (!texte || texte->size() > noyau::TAILLE_MAX_FICHIER)
         return std::unexpected(echec(illisible));
     return std::move(*texte);
 }
 
 struct Reglages {
-    badge::Police police = badge::Police::Standard;
-    badge::Effet effet = badge::Effet::Gauche;
+    moteur::Police police = moteur::Police::Standard;
+    moteur::Effet effet = moteur::Effet::Gauche;
     std::uint8_t vitesse = 4;
 };
 
@@ -108,14 +108,14 @@ std::expected<Reglages, Refus> lire_reglages(const Source& source) {
     }
     Reglages reglages;
     if (!source.polices.empty()) {
-        const auto police = badge::police_nommee(source.polices.front());
+        const auto police = moteur::police_nommee(source.polices.front());
         if (!police)
             return std::unexpected(usage("Police inconnue : " + guillemets(source.polices.front()) +
                                          ". Polices : " + liste_polices() + "."));
         reglages.police = *police;
     }
     if (!source.effets.empty()) {
-        const auto effet = badge::effet_nomme(source.effets.front());
+        const auto effet = moteur::effet_nomme(source.effets.front());
         if (!effet)
             return std::unexpected(usage("Effet inconnu : " + guillemets(source.effets.front()) +
                                          ". Effets : " + liste_effets() + "."));
@@ -138,21 +138,21 @@ std::expected<Reglages, Refus> lire_reglages(const Source& source) {
 // The messages of --texte and --dessin, in the order of the command line.
 std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Source& source,
                                              const Reglages& reglages) {
-    std::vector<badge::Contenu> contenus;
+    std::vector<moteur::Contenu> contenus;
     std::size_t texte = 0;
     std::size_t dessin = 0;
     for (const CLI::Option* option : commande.parse_order()) {
         if (option == source.option_texte && texte < source.textes.size()) {
             const std::string& valeur = source.textes[texte++];
-            if (!badge::est_utf8_valide(valeur))
+            if (!moteur::est_utf8_valide(valeur))
                 return std::unexpected(usage("Le texte d'un message n'est pas en UTF-8."));
             // The limit of a message's text, said here rather than as the engine's refusal
             // of the whole programme.
-            if (badge::decoder_utf8(valeur).size() > badge::TEXTE_MAX_CARACTERES)
+            if (moteur::decoder_utf8(valeur).size() > moteur::TEXTE_MAX_CARACTERES)
                 return std::unexpected(usage("Texte trop long : " +
-                                             std::to_string(badge::TEXTE_MAX_CARACTERES) +
+                                             std::to_string(moteur::TEXTE_MAX_CARACTERES) +
                                              " caractères au plus par message."));
-            contenus.emplace_back(badge::Texte{valeur, reglages.police, std::nullopt});
+            contenus.emplace_back(moteur::Texte{valeur, reglages.police, std::nullopt});
         } else if (option == source.option_dessin && dessin < source.dessins.size()) {
             const std::string& chemin = source.dessins[dessin++];
             const auto texte_dessin = lire_petit_fichier(chemin);
@@ -162,9 +162,9 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
             contenus.emplace_back(std::move(*image));
         }
     }
-    badge::Programme programme;
+    moteur::Programme programme;
     for (auto& contenu : contenus) {
-        badge::Message message;
+        moteur::Message message;
         message.contenu = std::move(contenu);
         message.effet = reglages.effet;
         message.vitesse = reglages.vitesse;
@@ -172,7 +172,7 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
         message.bordure = source.bordure;
         programme.messages.push_back(std::move(message));
     }
-    return badge::vers_json(programme);
+    return moteur::vers_json(programme);
 }
 
 }  // namespace
@@ -224,8 +224,8 @@ void ajouter_options_source(CLI::App& commande, Source& source) {
 }
 
 std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, const Source& source,
-                                                  const appli::TableCommandes& table,
-                                                  appli::Contexte& contexte) {
+                                                  const noyau::TableCommandes& table,
+                                                  noyau::Contexte& contexte) {
     const std::size_t messages = source.textes.size() + source.dessins.size();
     const int sources = int(!source.fichier.empty()) + int(!source.programme.empty()) +
                         int(source.session) + int(messages > 0);
@@ -245,7 +245,7 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         return std::unexpected(usage(
             "--police, --effet, --vitesse, --clignotement et --bordure ne s'appliquent qu'aux "
             "messages donnés par --texte ou --dessin."));
-    if (messages > badge::EMPLACEMENTS)
+    if (messages > moteur::EMPLACEMENTS)
         return std::unexpected(
             usage("Huit messages au plus : le badge n'a que huit emplacements (" +
                   std::to_string(messages) + " messages donnés)."));
@@ -257,10 +257,10 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         return en_programme(
             table.executer("charger_programme", Json{{"nom", source.programme.front()}}, contexte));
     if (source.session) {
-        const auto session = appli::lire_session(contexte.hote);
-        if (!session) return std::unexpected(echec(std::string(appli::phrase(session.error()))));
+        const auto session = noyau::lire_session(contexte.hote);
+        if (!session) return std::unexpected(echec(std::string(noyau::phrase(session.error()))));
         if (!*session) return std::unexpected(echec("Aucune session enregistrée."));
-        return badge::vers_json(**session);
+        return moteur::vers_json(**session);
     }
     if (source.fichier == "-") return lire_entree_standard();
     if (absent(source.fichier))
@@ -274,8 +274,8 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         "importer_fichier", Json{{"chemin", erreur ? source.fichier : absolu.string()}}, contexte));
 }
 
-std::expected<badge::Image, std::string> lire_dessin(std::string_view texte, std::string_view nom) {
-    badge::Image image;
+std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte, std::string_view nom) {
+    moteur::Image image;
     while (!texte.empty()) {
         const auto fin = texte.find('\n');
         std::string_view ligne = texte.substr(0, fin);
@@ -287,17 +287,17 @@ std::expected<badge::Image, std::string> lire_dessin(std::string_view texte, std
                                    " : seuls « # » (allumé) et « . » (éteint) y sont permis, "
                                    "ligne " +
                                    std::to_string(image.lignes.size() + 1) + ".");
-        if (ligne.size() > badge::IMAGE_MAX_COLONNES)
+        if (ligne.size() > moteur::IMAGE_MAX_COLONNES)
             return std::unexpected("Dessin " + guillemets(nom) + " : ligne " +
                                    std::to_string(image.lignes.size() + 1) + " de " +
                                    std::to_string(ligne.size()) + " colonnes, " +
-                                   std::to_string(badge::IMAGE_MAX_COLONNES) + " au plus.");
+                                   std::to_string(moteur::IMAGE_MAX_COLONNES) + " au plus.");
         image.lignes.emplace_back(ligne);
     }
-    if (image.lignes.size() > badge::LIGNES)
+    if (image.lignes.size() > moteur::LIGNES)
         return std::unexpected("Dessin " + guillemets(nom) + " : " +
                                std::to_string(image.lignes.size()) + " lignes, le badge n'en a que " +
-                               std::to_string(badge::LIGNES) + ".");
+                               std::to_string(moteur::LIGNES) + ".");
     return image;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "issue.hpp"
 
@@ -38,14 +38,14 @@ void ajouter_options_source(CLI::App& commande, Source& source);
 // The programme the parsed options designate, in its JSON form (not normalised: the
 // commands normalise it as the window's do). Usage errors are checked before any file
 // is read; a stored programme or file is read through the storage commands.
-[[nodiscard]] std::expected<badge::Json, Refus> programme_de_la_source(
-    const CLI::App& commande, const Source& source, const appli::TableCommandes& table,
-    appli::Contexte& contexte);
+[[nodiscard]] std::expected<moteur::Json, Refus> programme_de_la_source(
+    const CLI::App& commande, const Source& source, const noyau::TableCommandes& table,
+    noyau::Contexte& contexte);
 
 // A drawing from the text of a file: rows of '#' (lit) and '.' (unlit), top row first,
 // at most eleven; a final line break ends the last row, "\r\n" is taken as a line break.
 // Fails with the sentence to show.
-[[nodiscard]] std::expected<badge::Image, std::string> lire_dessin(std::string_view texte,
+[[nodiscard]] std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte,
                                                                    std::string_view nom);
 
 }  // namespace outil

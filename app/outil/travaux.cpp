@@ -1,15 +1,15 @@
 #include "travaux.hpp"
 
-#include "badge/encodage.hpp"
-#include "badge/rendu.hpp"
-#include "badge/transport.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/rendu.hpp"
+#include "moteur/transport.hpp"
 #include "envoi.hpp"
 #include "phrases.hpp"
 
 namespace outil {
 namespace {
 
-using badge::Json;
+using moteur::Json;
 
 constexpr const char* BADGE_CONNECTE = "Badge connecté.";
 
@@ -23,7 +23,7 @@ std::string ligne(std::string texte) {
 }
 
 // A command whose success is a text.
-Sortie texte_de(const appli::Resultat& resultat) {
+Sortie texte_de(const noyau::Resultat& resultat) {
     if (!resultat) return std::unexpected(echec(resultat.error()));
     return ligne(resultat->get<std::string>());
 }
@@ -34,17 +34,17 @@ std::string colonnes(std::size_t nombre) {
 
 }  // namespace
 
-Etat detecter(const appli::TableCommandes& table, appli::Contexte& contexte) {
+Etat detecter(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
     const auto etat = table.executer("etat_badge", Json::object(), contexte);
     if (etat && etat->value("connecte", false)) return {Statut::Reussite, ligne(BADGE_CONNECTE)};
     const bool plusieurs = etat && etat->value("plusieurs", false);
-    return {Statut::Echec, ligne(appli::phrase(badge::ErreurBadge{
-                               plusieurs ? badge::ErreurBadge::Genre::PlusieursBadges
-                                         : badge::ErreurBadge::Genre::AucunBadge,
+    return {Statut::Echec, ligne(noyau::phrase(moteur::ErreurBadge{
+                               plusieurs ? moteur::ErreurBadge::Genre::PlusieursBadges
+                                         : moteur::ErreurBadge::Genre::AucunBadge,
                                {}}))};
 }
 
-Sortie envoyer(const appli::TableCommandes& table, appli::Contexte& contexte, const Json& programme,
+Sortie envoyer(const noyau::TableCommandes& table, noyau::Contexte& contexte, const Json& programme,
                bool debug) {
     return texte_de(
         table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}}, contexte));
@@ -53,31 +53,31 @@ Sortie envoyer(const appli::TableCommandes& table, appli::Contexte& contexte, co
 // What the commands "capacite" and "rendre" answer, worked out from one reading of the
 // programme: the engine's count of blocks, then the render of each message shown.
 Sortie apercu(const Json& programme) {
-    const auto lu = badge::lire_programme(programme);
+    const auto lu = moteur::lire_programme(programme);
     if (!lu) return std::unexpected(echec("Ce programme ne peut pas être lu."));
-    const badge::Emplacements messages = badge::emplacements(*lu);
-    const badge::Capacite capacite = badge::compter_blocs(messages);
+    const moteur::Emplacements messages = moteur::emplacements(*lu);
+    const moteur::Capacite capacite = moteur::compter_blocs(messages);
 
     std::string texte;
     for (std::size_t k = 0; k < messages.size(); ++k) {
         // Blocks only for an active message with something lit: what the badge will show.
         if (capacite.blocs[k] == 0) continue;
-        const Json rendu = badge::rendu_json(messages[k]);
+        const Json rendu = moteur::rendu_json(messages[k]);
         texte += "Message " + std::to_string(k + 1) + " (" +
                  colonnes(rendu["largeur"].get<std::size_t>()) + ")\n";
         for (const auto& rangee : rendu["lignes"]) texte += rangee.get<std::string>() + "\n";
         texte += "\n";
     }
-    texte += "Mémoire du badge : " + appli::texte_memoire(capacite.total, capacite.max) + "\n";
+    texte += "Mémoire du badge : " + noyau::texte_memoire(capacite.total, capacite.max) + "\n";
     return texte;
 }
 
-Sortie rapports(const appli::TableCommandes& table, appli::Contexte& contexte,
+Sortie rapports(const noyau::TableCommandes& table, noyau::Contexte& contexte,
                 const Json& programme) {
     return texte_de(table.executer("rapports_debug", Json{{"programme", programme}}, contexte));
 }
 
-Sortie programmes(const appli::TableCommandes& table, appli::Contexte& contexte) {
+Sortie programmes(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
     const auto noms = table.executer("lister_programmes", Json::object(), contexte);
     if (!noms) return std::unexpected(echec(noms.error()));
     std::string texte;
@@ -85,7 +85,7 @@ Sortie programmes(const appli::TableCommandes& table, appli::Contexte& contexte)
     return texte;
 }
 
-Sortie version(const appli::TableCommandes& table, appli::Contexte& contexte) {
+Sortie version(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
     return texte_de(table.executer("version", Json::object(), contexte));
 }
 

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "badge/modele.hpp"
+#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "issue.hpp"
 
@@ -20,20 +20,20 @@ struct Etat {
     Statut statut;
     std::string phrase;
 };
-[[nodiscard]] Etat detecter(const appli::TableCommandes&, appli::Contexte&);
+[[nodiscard]] Etat detecter(const noyau::TableCommandes&, noyau::Contexte&);
 
 // The window's send: "Programmation terminée." or its failure sentence; with `debug`,
 // the report dump of the window's debug mode, and nothing written.
-[[nodiscard]] Sortie envoyer(const appli::TableCommandes&, appli::Contexte&,
-                             const badge::Json& programme, bool debug);
+[[nodiscard]] Sortie envoyer(const noyau::TableCommandes&, noyau::Contexte&,
+                             const moteur::Json& programme, bool debug);
 
 // For each message that would be sent: "Message N (L colonnes)", its 11 rows as `rendre`
 // gives them, an empty line; then the memory use as the window's gauge words it.
-[[nodiscard]] Sortie apercu(const badge::Json& programme);
+[[nodiscard]] Sortie apercu(const moteur::Json& programme);
 
-[[nodiscard]] Sortie rapports(const appli::TableCommandes&, appli::Contexte&,
-                              const badge::Json& programme);
-[[nodiscard]] Sortie programmes(const appli::TableCommandes&, appli::Contexte&);
-[[nodiscard]] Sortie version(const appli::TableCommandes&, appli::Contexte&);
+[[nodiscard]] Sortie rapports(const noyau::TableCommandes&, noyau::Contexte&,
+                              const moteur::Json& programme);
+[[nodiscard]] Sortie programmes(const noyau::TableCommandes&, noyau::Contexte&);
+[[nodiscard]] Sortie version(const noyau::TableCommandes&, noyau::Contexte&);
 
 }  // namespace outil

@@ -1,0 +1,24 @@
+// The sentences and words the command layer gives the page and the tool.
+#include <gtest/gtest.h>
+
+#include "phrases.hpp"
+
+namespace {
+
+// The gauge beside "Mémoire du badge", as the page and `lumivane-badge apercu` word it.
+TEST(JaugeMemoire, LesMotsDeLaJaugeDeLaPage) {
+    const struct {
+        unsigned total;
+        const char* texte;
+    } cas[] = {
+        {0, "0 % · encore ≈ 85 caractères"},
+        {1, "2 % · encore ≈ 84 caractères"},  // 1.5625 % rounded half up
+        {40, "63 % · encore ≈ 32 caractères"},
+        {63, "98 % · encore ≈ 1 caractère"},
+        {64, "100 % · encore ≈ 0 caractère"},
+        {65, "trop long !"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(noyau::texte_memoire(c.total, 64), c.texte) << c.total;
+}
+
+}  // namespace

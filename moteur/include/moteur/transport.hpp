@@ -1,0 +1,56 @@
+// The USB transport: finds the badge (HID 0483:5750) and writes reports to it.
+// All device access runs on one worker thread, "usb-badge", created on first use and
+// kept for the life of the process; callers block until their job is answered.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "moteur/encodage.hpp"
+
+namespace moteur {
+
+inline constexpr unsigned short VENDEUR_BADGE = 0x0483;
+inline constexpr unsigned short PRODUIT_BADGE = 0x5750;
+
+struct ErreurBadge {
+    // AccesRefuse: the badge is there but the system refuses to open it (the open failed
+    // with errno EACCES or EPERM: no access rule for this user, or one not applied yet).
+    enum class Genre { AucunBadge, PlusieursBadges, Communication, AccesRefuse };
+    Genre genre;
+    std::string detail;  // for Communication and AccesRefuse: which step failed, hidapi's text
+
+    // AucunBadge, PlusieursBadges, Communication("detail") or AccesRefuse("detail"), with
+    // the detail escaped.
+    [[nodiscard]] std::string forme_journal() const;
+};
+
+// The worker could not take or answer the job; the description names the cause
+// ("création du fil USB", "fil USB actif", "réponse du fil USB").
+struct PanneFilUsb {
+    std::string description;
+};
+
+// Called on the worker thread after each report written: (written so far, total).
+using Progression = std::function<void(unsigned envoyes, unsigned total)>;
+
+// The text between double quotes, with \" \\ and control characters escaped.
+[[nodiscard]] std::string entre_guillemets(std::string_view);
+
+// Number of distinct badge paths, or the failure text (hidapi's error when the
+// enumeration fails, the worker's failure description otherwise). Never call it from
+// the worker itself, for instance from a progress callback.
+[[nodiscard]] std::expected<unsigned, std::string> detecter();
+
+// Writes each report as 65 bytes (report number 0 first) after its pause, to the one
+// badge present. An open refused by the system is AccesRefuse, any other failure to open
+// or write is Communication. Never call it from the worker itself.
+[[nodiscard]] std::expected<void, std::variant<ErreurBadge, PanneFilUsb>> programmer(
+    std::vector<Rapport> rapports, std::vector<std::uint32_t> delais, Progression progression);
+
+}  // namespace moteur
