@@ -20,7 +20,9 @@
 
 namespace fuzz {
 
-// Well-formed UTF-8 (ICU's reading, not the engine's).
+// Well-formed UTF-8, read with ICU's U8_NEXT. The engine's reader (moteur::est_utf8_valide)
+// uses the same macro, so this checks what the targets write and accept against ICU's rule,
+// not the engine's reading against a second implementation.
 inline bool utf8_valide(std::string_view octets) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(octets.data());
     const auto longueur = static_cast<std::int32_t>(octets.size());
