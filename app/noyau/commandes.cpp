@@ -1,10 +1,11 @@
 // Dispatch of the page's commands: exact name lookup, argument decoding in the order the
-// command lists them, then the body. The shell's own rejection texts live here.
+// command lists them, then the body. The shell's own rejection texts are in phrases.hpp.
 #include "commandes.hpp"
 
 #include <utility>
 
 #include "moteur/analyse_json.hpp"
+#include "phrases.hpp"
 
 namespace noyau {
 namespace {
@@ -23,19 +24,6 @@ constexpr std::string_view cle(Argument argument) {
             return "chemin";
     }
     return "";
-}
-
-std::string commande_inconnue(std::string_view nom) {
-    return "Commande inconnue : « " + std::string(nom) + " ».";
-}
-
-std::string argument_invalide(Argument argument, std::string_view nom) {
-    return "Argument « " + std::string(cle(argument)) +
-           " » manquant ou invalide pour la commande « " + std::string(nom) + " ».";
-}
-
-std::string erreur_interne(std::string_view nom) {
-    return "Erreur interne pendant la commande « " + std::string(nom) + " ».";
 }
 
 // Reads one argument into `arguments`; false when it is missing or of the wrong type.
@@ -92,7 +80,7 @@ const Commande* TableCommandes::trouver(std::string_view nom) const {
 Resultat TableCommandes::executer(std::string_view nom, const Json& arguments,
                                   Contexte& contexte) const {
     const Commande* commande = trouver(nom);
-    if (commande == nullptr) return std::unexpected(commande_inconnue(nom));
+    if (commande == nullptr) return std::unexpected(phrase_commande_inconnue(nom));
 
     Arguments decodes;
     for (const Argument argument : commande->arguments) {
@@ -102,13 +90,13 @@ Resultat TableCommandes::executer(std::string_view nom, const Json& arguments,
             if (it != arguments.end()) valeur = &*it;
         }
         if (valeur == nullptr || !decoder(argument, *valeur, decodes))
-            return std::unexpected(argument_invalide(argument, nom));
+            return std::unexpected(phrase_argument_invalide(cle(argument), nom));
     }
     try {
         return commande->corps(decodes, contexte);
     } catch (...) {
         // A broken body must not take the shell down: the page gets a sentence.
-        return std::unexpected(erreur_interne(nom));
+        return std::unexpected(phrase_erreur_interne(nom));
     }
 }
 

@@ -15,41 +15,6 @@
 namespace noyau {
 namespace {
 
-constexpr const char* DEJA_EN_COURS = "Une programmation est déjà en cours.";
-// Neither the user's send name nor the lock file could be taken: writing anyway could mix
-// this send with another one, so it waits for the user to try again.
-constexpr const char* RESERVATION_IMPOSSIBLE =
-    "Impossible de réserver le badge pour cet envoi : réessayez dans un instant.";
-constexpr const char* TERMINE = "Programmation terminée.";
-constexpr const char* AUCUN_BADGE =
-    "Aucun badge détecté. Branchez votre badge LED sur un port USB.";
-constexpr const char* PLUSIEURS_BADGES =
-    "Plusieurs badges sont branchés. Ne laissez qu'un seul badge branché, puis réessayez.";
-constexpr const char* COMMUNICATION =
-    "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.";
-// Unplugging cannot cure a refused access: the sentence names the remedy instead.
-constexpr const char* ACCES_REFUSE =
-    "Le système refuse l'accès au badge. Installez le paquet Lumivane LED Badge ou la règle "
-    "d'accès USB (voir l'aide), puis rebranchez le badge.";
-
-}  // namespace
-
-std::string phrase(const moteur::ErreurBadge& erreur) {
-    switch (erreur.genre) {
-        case moteur::ErreurBadge::Genre::AucunBadge:
-            return AUCUN_BADGE;
-        case moteur::ErreurBadge::Genre::PlusieursBadges:
-            return PLUSIEURS_BADGES;
-        case moteur::ErreurBadge::Genre::Communication:
-            return COMMUNICATION;
-        case moteur::ErreurBadge::Genre::AccesRefuse:
-            return ACCES_REFUSE;
-    }
-    return COMMUNICATION;
-}
-
-namespace {
-
 // "[2, 0, 1, 0, 0, 0, 0, 0]"
 std::string liste_blocs(const moteur::Encodage& encodage) {
     std::string texte = "[";
@@ -61,9 +26,8 @@ std::string liste_blocs(const moteur::Encodage& encodage) {
 }
 
 std::string texte_debug(const moteur::Encodage& encodage) {
-    return "MODE DEBUG — rien n'a été envoyé.\nLongueurs : " + liste_blocs(encodage) + " (total " +
-           std::to_string(encodage.total) + " blocs)\n\n" +
-           moteur::texte_rapports(encodage.rapports);
+    return texte_mode_debug(liste_blocs(encodage), encodage.total,
+                            moteur::texte_rapports(encodage.rapports));
 }
 
 using IssueEnvoi = std::expected<void, std::variant<moteur::ErreurBadge, moteur::PanneFilUsb>>;
@@ -99,8 +63,7 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
         // refused send (another process writing, or no lock to be had) leaves no line.
         const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
         if (!envoi)
-            return std::unexpected(envoi.error() == RefusEnvoi::Occupe ? DEJA_EN_COURS
-                                                                       : RESERVATION_IMPOSSIBLE);
+            return std::unexpected(phrase(envoi.error()));
         journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
                                        " rapports, longueurs " + liste_blocs(*encodage));
         issue = programmer_badge(*encodage, contexte.hote);
@@ -108,7 +71,7 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
 
     if (issue) {
         journaliser(contexte.hote, "envoi : terminé");
-        return Json(TERMINE);
+        return Json(phrase_programmation_terminee());
     }
     if (const auto* erreur = std::get_if<moteur::ErreurBadge>(&issue.error())) {
         journaliser(contexte.hote, "échec d'envoi : " + erreur->forme_journal());
@@ -116,7 +79,7 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
     }
     journaliser(contexte.hote, "tâche d'envoi interrompue : " +
                                    std::get<moteur::PanneFilUsb>(issue.error()).description);
-    return std::unexpected(COMMUNICATION);
+    return std::unexpected(phrase(std::get<moteur::PanneFilUsb>(issue.error())));
 }
 
 Resultat etat_badge(const Arguments&, Contexte& contexte) {

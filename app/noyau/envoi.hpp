@@ -8,11 +8,9 @@
 
 #include "moteur/transport.hpp"
 #include "commandes.hpp"
+#include "phrases.hpp"  // the sentence of each badge failure
 
 namespace noyau {
-
-// The sentence the user reads for a badge failure (no badge, several, communication).
-[[nodiscard]] std::string phrase(const moteur::ErreurBadge&);
 
 void ajouter_commandes_envoi(TableCommandes&);
 

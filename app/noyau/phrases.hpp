@@ -1,20 +1,65 @@
-// The sentences shared by several commands.
+// Every sentence the command layer gives the user, in French, each written once in
+// phrases.cpp: the refusals of the command table, the outcomes of a send, the failures of
+// storage and the words of the memory gauge. A sentence that holds a value is built whole
+// by its function from one text with numbered places ({1}, {2}…), so that it reads, and
+// can be translated, as one sentence. Journal lines and file contents are data, not
+// sentences: they are written where they are made.
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "moteur/encodage.hpp"
+namespace moteur {
+struct ErreurBadge;
+struct ErreurEncodage;
+struct PanneFilUsb;
+}  // namespace moteur
 
 namespace noyau {
 
+enum class ErreurStockage;  // stockage.hpp
+enum class RefusEnvoi;      // suivi_badge.hpp
+
+// ---------------------------------------------------------------- the command table
+
+// A name the table does not hold.
+[[nodiscard]] std::string phrase_commande_inconnue(std::string_view commande);
+// An argument that is missing or cannot be decoded; `cle` is its key in the arguments.
+[[nodiscard]] std::string phrase_argument_invalide(std::string_view cle, std::string_view commande);
+// An exception out of a command's body.
+[[nodiscard]] std::string phrase_erreur_interne(std::string_view commande);
+// A body that finds no value for an argument the table should have decoded: a short
+// internal text rather than a sentence, never expected to be seen.
+[[nodiscard]] std::string phrase_argument_absent(std::string_view cle);
+
+// ---------------------------------------------------------------- sending to the badge
+
 // Why eight messages cannot be written to the badge, as the page shows it.
-[[nodiscard]] inline std::string phrase_encodage(const moteur::ErreurEncodage& erreur) {
-    if (erreur.genre == moteur::ErreurEncodage::Genre::Vide)
-        return "Aucun message à envoyer. Écrivez un texte et cochez « Envoyer » sur au moins un "
-               "message.";
-    return "Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total "
-           "pour les 8 messages). Raccourcissez-les ou décochez « Envoyer » sur un message.";
-}
+[[nodiscard]] std::string phrase_encodage(const moteur::ErreurEncodage&);
+// Why a send cannot start now.
+[[nodiscard]] std::string phrase(RefusEnvoi);
+// The sentence the user reads for a badge failure (no badge, several, communication,
+// access refused).
+[[nodiscard]] std::string phrase(const moteur::ErreurBadge&);
+// A send task that failed on its own (not the badge): told as a communication failure.
+[[nodiscard]] std::string phrase(const moteur::PanneFilUsb&);
+// A send that wrote every report.
+[[nodiscard]] std::string phrase_programmation_terminee();
+// The debug mode's answer: nothing was sent, the block count of each message
+// ("[2, 0, 1, …]") and their total, then `rapports` (the reports' dump) as it is.
+[[nodiscard]] std::string texte_mode_debug(std::string_view longueurs, unsigned total,
+                                           std::string_view rapports);
+
+// ---------------------------------------------------------------- storage
+
+// The sentence of each storage failure.
+[[nodiscard]] std::string phrase(ErreurStockage);
+// An unreadable session put aside at `chemin` (UTF-8 text), or left at `chemin` because it
+// could not be put aside.
+[[nodiscard]] std::string phrase_session_mise_de_cote(std::string_view chemin);
+[[nodiscard]] std::string phrase_session_bloquee(std::string_view chemin);
+
+// ---------------------------------------------------------------- the memory gauge
 
 // n out of total as a whole percentage, rounded half up as the page rounds it.
 [[nodiscard]] constexpr unsigned pourcentage_arrondi(unsigned n, unsigned total) {
@@ -23,12 +68,6 @@ namespace noyau {
 
 // The memory use as the page's gauge words it beside "Mémoire du badge": the percentage
 // rounded half up and the characters still free at about 6 columns each, or "trop long !".
-[[nodiscard]] inline std::string texte_memoire(unsigned total, unsigned max) {
-    if (max == 0 || total > max) return "trop long !";
-    const unsigned pourcentage = pourcentage_arrondi(total, max);
-    const unsigned reste = (max - total) * 8 / 6;
-    return std::to_string(pourcentage) + " % · encore ≈ " + std::to_string(reste) + " caractère" +
-           (reste > 1 ? "s" : "");
-}
+[[nodiscard]] std::string texte_memoire(unsigned total, unsigned max);
 
 }  // namespace noyau

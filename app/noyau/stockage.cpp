@@ -1,7 +1,6 @@
 #include "stockage.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -9,15 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <ctime>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <utility>
 
 #include "moteur/texte.hpp"
+#include "fichiers.hpp"
+#include "phrases.hpp"
 #include "session_en_attente.hpp"
 
 namespace noyau {
@@ -27,9 +25,6 @@ using std::unexpected;
 
 namespace {
 
-constexpr std::string_view EXTENSION = "json";
-constexpr std::string_view SESSION = "_session";
-
 // A path from UTF-8 text (names and paths coming from the page).
 fs::path chemin_utf8(std::string_view texte) {
     return fs::path(std::u8string(texte.begin(), texte.end()));
@@ -37,11 +32,7 @@ fs::path chemin_utf8(std::string_view texte) {
 
 // The session file of a programmes folder.
 fs::path fichier_session(const fs::path& dossier) {
-    return dossier / (std::string(SESSION) + ".json");
-}
-
-fs::path fichier_du_nom(const fs::path& dossier, std::string_view nom) {
-    return dossier / chemin_utf8(nom_de_fichier(nom) + ".json");
+    return chemin_programme(dossier, NOM_SESSION);
 }
 
 // One entry name of a folder: no separator, no NUL, neither "." nor "..".
@@ -60,13 +51,13 @@ bool est_nom_d_entree(std::string_view nom) {
 // file ("caf\uFFFD" for "caf\xE9.json" would open or delete "caf_.json").
 std::optional<fs::path> fichier_de_la_liste(const fs::path& dossier, std::string_view nom) {
     if (est_nom_d_entree(nom)) {
-        fs::path exact = dossier / chemin_utf8(std::string(nom) + ".json");
+        fs::path exact = chemin_programme(dossier, nom);
         std::error_code erreur;
         if (fs::exists(fs::symlink_status(exact, erreur))) return exact;
     }
     if (!moteur::est_utf8_valide(nom) || nom.find("\uFFFD") != std::string_view::npos)
         return std::nullopt;
-    return fichier_du_nom(dossier, nom);
+    return chemin_programme(dossier, nom_de_fichier(nom));
 }
 
 // A path a dialog can give: absolute, and whole (a NUL byte would cut it in the system).
@@ -74,149 +65,11 @@ bool est_chemin_de_dialogue(const fs::path& chemin) {
     return chemin.is_absolute() && chemin.native().find('\0') == fs::path::string_type::npos;
 }
 
-// Closes a descriptor on every path out of a function.
-class Descripteur {
-  public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-    // Closes now and tells whether the close succeeded (it can report a late write error).
-    [[nodiscard]] bool fermer() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-  private:
-    int fd_;
-};
-
 std::expected<std::string, ErreurStockage> lire_octets(const fs::path& chemin) {
-    // O_NONBLOCK so that opening a FIFO does not wait for a writer; only regular files pass.
-    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    // Gone (deleted by another program, or a link to nothing) is told apart from unreadable.
-    if (fd.get() < 0 && errno == ENOENT) return unexpected(ErreurStockage::Introuvable);
-    struct stat etat {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
-        static_cast<std::uintmax_t>(etat.st_size) > TAILLE_MAX_FICHIER)
-        return unexpected(ErreurStockage::FichierIllisible);
-    // The file may have grown since fstat: its size is checked again once read.
-    auto octets = lire_au_plus(fd.get(), TAILLE_MAX_FICHIER);
-    if (!octets || octets->size() > TAILLE_MAX_FICHIER)
-        return unexpected(ErreurStockage::FichierIllisible);
-    return std::move(*octets);
-}
-
-}  // namespace
-
-std::optional<std::string> lire_au_plus(int fd, std::size_t max) {
-    std::string octets;
-    char tampon[65536];
-    while (octets.size() <= max) {
-        const std::size_t voulu = std::min(sizeof tampon, max + 1 - octets.size());
-        const ssize_t n = ::read(fd, tampon, voulu);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        octets.append(tampon, static_cast<std::size_t>(n));
-    }
-    return octets;
-}
-
-namespace {
-
-bool ecrire_tout(int fd, std::string_view texte) {
-    while (!texte.empty()) {
-        const ssize_t n = ::write(fd, texte.data(), texte.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        texte.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-constexpr std::string_view PREFIXE_TEMPORAIRE = ".lumivane-";
-constexpr std::string_view SUFFIXE_TEMPORAIRE = ".tmp";
-// A temporary file this old belongs to no write under way: writes take milliseconds.
-constexpr std::time_t AGE_TEMPORAIRE_ABANDONNE = 60;
-
-// A new, empty file of that folder with a name that cannot be listed as a programme
-// (a leading dot and the extension "tmp"), created with the usual permissions.
-std::pair<int, fs::path> creer_temporaire(const fs::path& dossier) {
-    std::random_device alea;
-    for (int essai = 0; essai < 100; ++essai) {
-        char suffixe[9];
-        std::snprintf(suffixe, sizeof suffixe, "%08x", static_cast<unsigned>(alea()));
-        fs::path chemin =
-            dossier / (std::string(PREFIXE_TEMPORAIRE) + suffixe + std::string(SUFFIXE_TEMPORAIRE));
-        const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return {fd, std::move(chemin)};
-        if (errno != EEXIST) break;
-    }
-    return {-1, {}};
-}
-
-void synchroniser_dossier(const fs::path& dossier) {
-    Descripteur fd(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) (void)::fsync(fd.get());
-}
-
-enum class Remplacement { Fait, SansTemporaire, Echec };
-
-// Replaces `cible` (not a link: the rename replaces the name itself) by a complete new
-// file of the same folder, with the permissions `ancien` had when it was a regular file,
-// the owner's right to read added: a programme just saved must open again (a file of
-// mode 000 becomes 0400). On failure the file is left as it was.
-Remplacement remplacer(const fs::path& cible, std::string_view texte, const struct stat* ancien) {
-    fs::path dossier = cible.parent_path();
-    if (dossier.empty()) dossier = ".";
-    auto [fd_brut, temporaire] = creer_temporaire(dossier);
-    if (fd_brut < 0) return Remplacement::SansTemporaire;
-    Descripteur fd(fd_brut);
-    if (ancien != nullptr && S_ISREG(ancien->st_mode))
-        (void)::fchmod(fd.get(), (ancien->st_mode & 07777) | S_IRUSR);
-    const bool ecrit = ecrire_tout(fd.get(), texte) && ::fsync(fd.get()) == 0 && fd.fermer() &&
-                       ::rename(temporaire.c_str(), cible.c_str()) == 0;
-    if (!ecrit) {
-        ::unlink(temporaire.c_str());
-        return Remplacement::Echec;
-    }
-    synchroniser_dossier(dossier);
-    return Remplacement::Fait;
-}
-
-// The path of the regular file an open descriptor designates, when the system can tell
-// and that path still names the same file (not a link).
-std::optional<fs::path> chemin_du_descripteur(int fd, const struct stat& ouvert) {
-    std::string lien(4096, '\0');
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(source.c_str(), lien.data(), lien.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= lien.size()) return std::nullopt;
-    lien.resize(static_cast<std::size_t>(n));
-    fs::path chemin(lien);
-    struct stat etat {};
-    if (!chemin.is_absolute() || ::lstat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
-        etat.st_dev != ouvert.st_dev || etat.st_ino != ouvert.st_ino)
-        return std::nullopt;
-    return chemin;
-}
-
-// A write to a path that is a symbolic link. The kernel opens it, following the link
-// under its own rules (the protection of links in shared sticky folders included) and
-// checking that the user may read and write the file (a programme saved where it could
-// not be opened again would be lost); that file is then replaced whole, or written in
-// place as an ordinary program would when its folder takes no new file.
-bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
-    Descripteur fd(
-        ::open(lien.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
-    struct stat ouvert {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) return false;
-    if (const auto cible = chemin_du_descripteur(fd.get(), ouvert)) {
-        const Remplacement fait = remplacer(*cible, texte, &ouvert);
-        if (fait != Remplacement::SansTemporaire) return fait == Remplacement::Fait;
-    }
-    return ::ftruncate(fd.get(), 0) == 0 && ecrire_tout(fd.get(), texte) &&
-           ::fsync(fd.get()) == 0 && fd.fermer();
+    auto octets = lire_fichier(chemin, TAILLE_MAX_FICHIER);
+    if (octets) return std::move(*octets);
+    return unexpected(octets.error() == ErreurLecture::Absent ? ErreurStockage::Introuvable
+                                                              : ErreurStockage::FichierIllisible);
 }
 
 moteur::Json en_json(const std::vector<std::string>& noms) {
@@ -225,41 +78,43 @@ moteur::Json en_json(const std::vector<std::string>& noms) {
     return tableau;
 }
 
-}  // namespace
-
-std::string_view phrase(ErreurStockage erreur) {
-    switch (erreur) {
-        case ErreurStockage::DossierIntrouvable:
-            return "Dossier de l'application introuvable.";
-        case ErreurStockage::CreationDossier:
-            return "Impossible de créer le dossier des programmes.";
-        case ErreurStockage::LectureDossier:
-            return "Lecture des programmes impossible.";
-        case ErreurStockage::Introuvable:
-            return "Fichier introuvable.";
-        case ErreurStockage::FichierIllisible:
-            return "Fichier illisible.";
-        case ErreurStockage::PasUnProgramme:
-            return "Ce fichier n'est pas un programme Lumivane LED Badge.";
-        case ErreurStockage::Enregistrement:
-            return "Enregistrement impossible.";
-        case ErreurStockage::Suppression:
-            return "Suppression impossible.";
-        case ErreurStockage::NomReserve:
-            return "Ce nom est réservé par l'application : choisissez un autre nom.";
-    }
-    return "Enregistrement impossible.";
+// A programme file as the commands answer it: read, normalised, in its JSON form.
+std::expected<moteur::Json, ErreurStockage> programme_en_json(const fs::path& chemin) {
+    const auto programme = lire_programme(chemin);
+    if (!programme) return unexpected(programme.error());
+    return moteur::vers_json(*programme);
 }
 
-std::expected<fs::path, ErreurStockage> dossier_programmes(const Hote& hote) {
-    const auto racine = hote.dossier_itinerant();
-    if (!racine || racine->empty()) return unexpected(ErreurStockage::DossierIntrouvable);
-    fs::path dossier = *racine / "programmes";
-    std::error_code erreur;
-    fs::create_directories(dossier, erreur);
-    if (erreur || !fs::is_directory(dossier, erreur))
-        return unexpected(ErreurStockage::CreationDossier);
-    return dossier;
+// Enough names for every session put aside in one second, with room to spare.
+constexpr int RANGS_MIS_DE_COTE = 1000;
+
+// "_session (illisible AAAA-MM-JJ HH.MM.SS)" (a file name, without its extension), " <rang>"
+// before the parenthesis from the second on.
+std::string nom_mis_de_cote(std::time_t maintenant, int rang) {
+    std::tm local{};
+    char date[32] = "";
+    if (::localtime_r(&maintenant, &local) != nullptr)
+        (void)std::strftime(date, sizeof date, "%Y-%m-%d %H.%M.%S", &local);
+    std::string nom = std::string(NOM_SESSION) + " (illisible " + date;
+    if (rang > 1) nom += " " + std::to_string(rang);
+    return nom + ")";
+}
+
+// A path as text for a sentence: UTF-8, any other byte shown as U+FFFD.
+std::string chemin_affiche(const fs::path& chemin) {
+    return moteur::encoder_utf8(moteur::decoder_utf8(chemin.native()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names and paths
+
+fs::path chemin_dossier_programmes(const fs::path& racine) {
+    return racine / DOSSIER_PROGRAMMES;
+}
+
+fs::path chemin_programme(const fs::path& dossier, std::string_view nom) {
+    return dossier / chemin_utf8(std::string(nom) + std::string(EXTENSION_PROGRAMME));
 }
 
 std::string nom_de_fichier(std::string_view nom) {
@@ -275,53 +130,6 @@ std::string nom_de_fichier(std::string_view nom) {
     if (debut == std::u32string::npos) return "Sans nom";
     const auto fin = caracteres.find_last_not_of(U' ');
     return moteur::encoder_utf8(std::u32string_view(caracteres).substr(debut, fin - debut + 1));
-}
-
-std::expected<moteur::Programme, ErreurStockage> lire_programme(const fs::path& chemin) {
-    const auto octets = lire_octets(chemin);
-    if (!octets) return unexpected(octets.error());
-    return lire_programme_octets(*octets);
-}
-
-std::expected<moteur::Programme, ErreurStockage> lire_programme_octets(std::string_view octets) {
-    // Files are at most TAILLE_MAX_FICHIER bytes long, well within what ICU counts.
-    if (octets.size() > TAILLE_MAX_FICHIER || !moteur::est_utf8_valide(octets))
-        return unexpected(ErreurStockage::FichierIllisible);
-    auto programme = moteur::lire_programme_texte(octets);
-    if (!programme) return unexpected(ErreurStockage::PasUnProgramme);
-    moteur::normaliser(*programme);
-    return std::move(*programme);
-}
-
-std::expected<void, ErreurStockage> ecrire_programme(const fs::path& chemin,
-                                                     const moteur::Programme& programme) {
-    const std::string texte = moteur::ecrire_fichier(programme);
-    struct stat ancien {};
-    const bool existe = ::lstat(chemin.c_str(), &ancien) == 0;
-    // A link is written through, as an ordinary write would, not replaced by a file.
-    const bool ecrit =
-        existe && S_ISLNK(ancien.st_mode)
-            ? ecrire_par_le_lien(chemin, texte)
-            : remplacer(chemin, texte, existe ? &ancien : nullptr) == Remplacement::Fait;
-    if (!ecrit) return unexpected(ErreurStockage::Enregistrement);
-    return {};
-}
-
-void nettoyer_temporaires(const fs::path& dossier) {
-    // One descriptor for the listing and for the entries' checks and removals.
-    DIR* flux = ::opendir(dossier.c_str());
-    if (flux == nullptr) return;
-    const int fd = ::dirfd(flux);
-    const std::time_t limite = std::time(nullptr) - AGE_TEMPORAIRE_ABANDONNE;
-    while (const dirent* entree = ::readdir(flux)) {
-        const std::string_view nom = entree->d_name;
-        if (!nom.starts_with(PREFIXE_TEMPORAIRE) || !nom.ends_with(SUFFIXE_TEMPORAIRE)) continue;
-        struct stat etat {};
-        if (::fstatat(fd, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(etat.st_mode) && etat.st_mtime < limite)
-            (void)::unlinkat(fd, entree->d_name, 0);
-    }
-    ::closedir(flux);
 }
 
 std::string minuscules(std::string_view texte) {
@@ -354,6 +162,19 @@ std::string minuscules(std::string_view texte) {
     return resultat;
 }
 
+// ---------------------------------------------------------------- the folder
+
+std::expected<fs::path, ErreurStockage> dossier_programmes(const Hote& hote) {
+    const auto racine = hote.dossier_itinerant();
+    if (!racine || racine->empty()) return unexpected(ErreurStockage::DossierIntrouvable);
+    fs::path dossier = chemin_dossier_programmes(*racine);
+    std::error_code erreur;
+    fs::create_directories(dossier, erreur);
+    if (erreur || !fs::is_directory(dossier, erreur))
+        return unexpected(ErreurStockage::CreationDossier);
+    return dossier;
+}
+
 std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs::path& dossier) {
     DIR* flux = ::opendir(dossier.c_str());
     if (flux == nullptr) return unexpected(ErreurStockage::LectureDossier);
@@ -362,12 +183,13 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
     while (const dirent* entree = ::readdir(flux)) {
         const std::string_view nom_brut = entree->d_name;
         const auto point = nom_brut.rfind('.');
-        if (point == std::string_view::npos || nom_brut.substr(point + 1) != EXTENSION) continue;
+        if (point == std::string_view::npos || nom_brut.substr(point) != EXTENSION_PROGRAMME)
+            continue;
         // ".json" alone has no name to show, and no programme name maps to it.
         if (point == 0) continue;
         std::string nom(nom_brut.substr(0, point));
         // Shown with U+FFFD, such a name could be neither opened nor deleted.
-        if (!moteur::est_utf8_valide(nom) || nom == SESSION) continue;
+        if (!moteur::est_utf8_valide(nom) || nom == NOM_SESSION) continue;
         // Only what can be opened as a programme: a regular file, or a link to one.
         struct stat etat {};
         if (::fstatat(fd, entree->d_name, &etat, 0) != 0 || !S_ISREG(etat.st_mode)) continue;
@@ -383,16 +205,32 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
     return noms;
 }
 
-namespace {
+// ---------------------------------------------------------------- programme files
 
-// A programme file as the commands answer it: read, normalised, in its JSON form.
-std::expected<moteur::Json, ErreurStockage> programme_en_json(const fs::path& chemin) {
-    const auto programme = lire_programme(chemin);
-    if (!programme) return unexpected(programme.error());
-    return moteur::vers_json(*programme);
+std::expected<moteur::Programme, ErreurStockage> lire_programme(const fs::path& chemin) {
+    const auto octets = lire_octets(chemin);
+    if (!octets) return unexpected(octets.error());
+    return lire_programme_octets(*octets);
 }
 
-}  // namespace
+std::expected<moteur::Programme, ErreurStockage> lire_programme_octets(std::string_view octets) {
+    // Files are at most TAILLE_MAX_FICHIER bytes long, well within what ICU counts.
+    if (octets.size() > TAILLE_MAX_FICHIER || !moteur::est_utf8_valide(octets))
+        return unexpected(ErreurStockage::FichierIllisible);
+    auto programme = moteur::lire_programme_texte(octets);
+    if (!programme) return unexpected(ErreurStockage::PasUnProgramme);
+    moteur::normaliser(*programme);
+    return std::move(*programme);
+}
+
+std::expected<void, ErreurStockage> ecrire_programme(const fs::path& chemin,
+                                                     const moteur::Programme& programme) {
+    if (!remplacer_fichier(chemin, moteur::ecrire_fichier(programme)))
+        return unexpected(ErreurStockage::Enregistrement);
+    return {};
+}
+
+// ---------------------------------------------------------------- the storage commands
 
 std::expected<moteur::Json, ErreurStockage> lister_programmes(const Hote& hote) {
     const auto dossier = dossier_programmes(hote);
@@ -416,11 +254,11 @@ std::expected<moteur::Json, ErreurStockage> enregistrer_programme(
     const std::string nom = nom_de_fichier(programme.nom);
     // Stored there, the programme would be hidden from the list and overwritten by the
     // next session save.
-    if (nom == SESSION) return unexpected(ErreurStockage::NomReserve);
+    if (nom == NOM_SESSION) return unexpected(ErreurStockage::NomReserve);
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     nettoyer_temporaires(*dossier);
-    const auto ecrit = ecrire_programme(*dossier / chemin_utf8(nom + ".json"), programme);
+    const auto ecrit = ecrire_programme(chemin_programme(*dossier, nom), programme);
     if (!ecrit) return unexpected(ecrit.error());
     return moteur::Json(nom);
 }
@@ -438,50 +276,16 @@ moteur::Json fichier_programme(const Hote& hote, std::string_view nom) {
     std::string fichier = nom_de_fichier(nom);
     bool existe = false;
     const auto racine = hote.dossier_itinerant();
-    if (racine && !racine->empty() && fichier != SESSION) {
+    if (racine && !racine->empty() && fichier != NOM_SESSION) {
         // Any entry a save would meet counts, a dangling link or a folder included.
-        const fs::path chemin = *racine / "programmes" / chemin_utf8(fichier + ".json");
+        const fs::path chemin = chemin_programme(chemin_dossier_programmes(*racine), fichier);
         std::error_code erreur;
         existe = fs::exists(fs::symlink_status(chemin, erreur));
     }
     return {{"fichier", std::move(fichier)}, {"existe", existe}};
 }
 
-namespace {
-
-// Enough names for every session put aside in one second, with room to spare.
-constexpr int RANGS_MIS_DE_COTE = 1000;
-
-// "_session (illisible AAAA-MM-JJ HH.MM.SS).json", " <rang>" before the parenthesis
-// from the second on.
-std::string nom_mis_de_cote(std::time_t maintenant, int rang) {
-    std::tm local{};
-    char date[32] = "";
-    if (::localtime_r(&maintenant, &local) != nullptr)
-        (void)std::strftime(date, sizeof date, "%Y-%m-%d %H.%M.%S", &local);
-    std::string nom = std::string(SESSION) + " (illisible " + date;
-    if (rang > 1) nom += " " + std::to_string(rang);
-    return nom + ").json";
-}
-
-// Renames without ever replacing an entry; 0, or the error (EEXIST when `vers` is taken).
-int renommer_sans_remplacer(const fs::path& de, const fs::path& vers) {
-    if (::renameat2(AT_FDCWD, de.c_str(), AT_FDCWD, vers.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system (or kernel) without the flag: a check, then a rename; another program
-    // would have to take that very name in between.
-    struct stat etat {};
-    if (::lstat(vers.c_str(), &etat) == 0) return EEXIST;
-    if (errno != ENOENT) return errno;
-    return ::rename(de.c_str(), vers.c_str()) == 0 ? 0 : errno;
-}
-
-// A path as text for a sentence: UTF-8, any other byte shown as U+FFFD.
-std::string chemin_affiche(const fs::path& chemin) {
-    return moteur::encoder_utf8(moteur::decoder_utf8(chemin.native()));
-}
-
-}  // namespace
+// ---------------------------------------------------------------- the session
 
 EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintenant) {
     const fs::path session = fichier_session(dossier);
@@ -490,7 +294,7 @@ EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintena
     auto programme = lire_programme(session);
     if (programme) return {EtatSession::Cas::Lisible, std::move(*programme), {}};
     for (int rang = 1; rang <= RANGS_MIS_DE_COTE; ++rang) {
-        fs::path ailleurs = dossier / nom_mis_de_cote(maintenant, rang);
+        fs::path ailleurs = chemin_programme(dossier, nom_mis_de_cote(maintenant, rang));
         const int erreur = renommer_sans_remplacer(session, ailleurs);
         if (erreur == 0) {
             synchroniser_dossier(dossier);
@@ -523,24 +327,22 @@ std::expected<moteur::Json, std::string> charger_session(const Hote& hote) {
     const EtatSession session = mettre_session_de_cote(*dossier);
     if (session.cas == EtatSession::Cas::Absente) return moteur::Json(nullptr);
     if (session.cas == EtatSession::Cas::Lisible) return moteur::vers_json(*session.programme);
-    const std::string chemin = "« " + chemin_affiche(session.chemin) + " »";
+    const std::string chemin = chemin_affiche(session.chemin);
     if (session.cas == EtatSession::Cas::MiseDeCote)
-        return unexpected(
-            "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans " + chemin +
-            ". Le travail repart d'un programme vide.");
-    return unexpected(
-        "La session enregistrée n'a pas pu être lue ni mise de côté : elle reste dans " + chemin +
-        " et ne sera pas remplacée.");
+        return unexpected(phrase_session_mise_de_cote(chemin));
+    return unexpected(phrase_session_bloquee(chemin));
 }
 
 std::expected<std::optional<moteur::Programme>, ErreurStockage> lire_session(const Hote& hote) {
     const auto racine = hote.dossier_itinerant();
     if (!racine || racine->empty()) return unexpected(ErreurStockage::DossierIntrouvable);
-    auto session = lire_programme(fichier_session(*racine / "programmes"));
+    auto session = lire_programme(fichier_session(chemin_dossier_programmes(*racine)));
     if (!session && session.error() == ErreurStockage::Introuvable) return std::nullopt;
     if (!session) return unexpected(session.error());
     return std::move(*session);
 }
+
+// ---------------------------------------------------------------- import and export
 
 std::expected<moteur::Json, ErreurStockage> importer_fichier(const fs::path& chemin) {
     if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::FichierIllisible);
@@ -555,14 +357,12 @@ std::expected<moteur::Json, ErreurStockage> exporter_fichier(const fs::path& che
     return moteur::Json(nullptr);
 }
 
+// ---------------------------------------------------------------- the command table
+
 namespace {
 
-// The table decodes every listed argument before a body runs; a body that still finds
-// none answers with a short internal text instead of reading an empty value.
-constexpr std::string_view SANS_PROGRAMME = "argument « programme » absent";
-
 Resultat en_resultat(std::expected<moteur::Json, ErreurStockage> r) {
-    if (!r) return unexpected(std::string(phrase(r.error())));
+    if (!r) return unexpected(phrase(r.error()));
     return std::move(*r);
 }
 
@@ -581,7 +381,7 @@ void ajouter_commandes_stockage(TableCommandes& table) {
     });
     ajouter(table, "enregistrer_programme", {Argument::Programme},
             [](const Arguments& a, Contexte& c) {
-                if (!a.programme) return Resultat(unexpected(std::string(SANS_PROGRAMME)));
+                if (!a.programme) return Resultat(unexpected(phrase_argument_absent("programme")));
                 return en_resultat(enregistrer_programme(c.hote, *a.programme));
             });
     ajouter(table, "supprimer_programme", {Argument::Nom}, [](const Arguments& a, Contexte& c) {
@@ -591,7 +391,7 @@ void ajouter_commandes_stockage(TableCommandes& table) {
         return Resultat(fichier_programme(c.hote, a.nom));
     });
     ajouter(table, "sauver_session", {Argument::Programme}, [](const Arguments& a, Contexte& c) {
-        if (!a.programme) return Resultat(unexpected(std::string(SANS_PROGRAMME)));
+        if (!a.programme) return Resultat(unexpected(phrase_argument_absent("programme")));
         auto ecrit = sauver_session(c.hote, *a.programme);
         // The page saves its latest programme: written, nothing is left for the close;
         // refused, the close tries again.
@@ -610,7 +410,7 @@ void ajouter_commandes_stockage(TableCommandes& table) {
     });
     ajouter(table, "exporter_fichier", {Argument::Chemin, Argument::Programme},
             [](const Arguments& a, Contexte&) {
-                if (!a.programme) return Resultat(unexpected(std::string(SANS_PROGRAMME)));
+                if (!a.programme) return Resultat(unexpected(phrase_argument_absent("programme")));
                 return en_resultat(exporter_fichier(chemin_utf8(a.chemin), *a.programme));
             });
 }

@@ -1,9 +1,10 @@
 // Programme storage: one folder of JSON files per user (the programmes and the session
 // file "_session.json"), and files imported from or exported to any path.
 //
-// Every failure is one value of ErreurStockage, whose sentence `phrase` gives, but for
-// an unreadable session, told with the path it went to. Nothing is kept between calls:
-// every operation reads the folder again.
+// Every failure is one value of ErreurStockage, whose sentence `phrase` (phrases.hpp)
+// gives, but for an unreadable session, told with the path it went to. Nothing is kept
+// between calls: every operation reads the folder again. The bytes go through the file
+// layer (fichiers.hpp): bounded reads, atomic replacement, the clean-up of temporaries.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "hote.hpp"
+#include "phrases.hpp"  // phrase(ErreurStockage)
 
 namespace noyau {
 
@@ -33,16 +35,23 @@ enum class ErreurStockage {
     NomReserve,          // the name maps to the session file's name
 };
 
-[[nodiscard]] std::string_view phrase(ErreurStockage);
-
 // Files bigger than this are refused as unreadable instead of being loaded in memory. A
 // programme of eight pictures 512 columns wide takes under 100 KB: ten times that leaves
 // room for any programme a person makes.
 inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 
-// What a descriptor gives until its end, read no further than one byte past `max` (more
-// than `max` bytes is then too much); nothing when a read fails.
-[[nodiscard]] std::optional<std::string> lire_au_plus(int fd, std::size_t max);
+// Where programmes are kept and how their files are named: the folder "programmes" of the
+// roaming folder, one file "<name>.json" per programme, the session in "_session.json".
+inline constexpr std::string_view DOSSIER_PROGRAMMES = "programmes";
+inline constexpr std::string_view EXTENSION_PROGRAMME = ".json";
+inline constexpr std::string_view NOM_SESSION = "_session";
+
+// The programmes folder of a roaming folder (the path only, nothing is created).
+[[nodiscard]] std::filesystem::path chemin_dossier_programmes(const std::filesystem::path& racine);
+// The file of a programmes folder that holds the programme file named `nom` (UTF-8, without
+// the extension): a name of the list, what nom_de_fichier gives, NOM_SESSION.
+[[nodiscard]] std::filesystem::path chemin_programme(const std::filesystem::path& dossier,
+                                                     std::string_view nom);
 
 // <roaming folder>/programmes, created with its parents when missing.
 [[nodiscard]] std::expected<std::filesystem::path, ErreurStockage> dossier_programmes(const Hote&);
@@ -62,14 +71,10 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 [[nodiscard]] std::expected<moteur::Programme, ErreurStockage> lire_programme_octets(
     std::string_view octets);
 
-// The programme as given (not normalised), in the indented file form. Replaces the
-// file atomically: on failure the previous file is left exactly as it was and no
-// temporary file remains. The containing folder must exist. A symbolic link is never
-// resolved here: the kernel opens the path, with its own rules for links (in a shared
-// sticky folder, only the user's own are followed) and the file's permissions (the user
-// must be able to read it as well as write it); the file so reached is then replaced
-// whole when its folder allows it, else written in place. A replaced file keeps its
-// permissions, with the owner's right to read added.
+// The programme as given (not normalised), in the indented file form, written by
+// remplacer_fichier (fichiers.hpp): whole or not at all, through a symbolic link as an
+// ordinary write goes, a replaced file keeping its permissions with the owner's right to
+// read added. The containing folder must exist.
 [[nodiscard]] std::expected<void, ErreurStockage> ecrire_programme(const std::filesystem::path&,
                                                                    const moteur::Programme&);
 
@@ -81,10 +86,6 @@ inline constexpr std::size_t TAILLE_MAX_FICHIER = 1024 * 1024;
 // that shown name must never lead to another file.
 [[nodiscard]] std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(
     const std::filesystem::path&);
-
-// Removes the temporary files an interrupted write left in a folder more than a minute
-// ago; fresher ones may belong to a write under way in another window.
-void nettoyer_temporaires(const std::filesystem::path& dossier);
 
 // The lower-case form used to sort names (full Unicode mapping, root locale).
 [[nodiscard]] std::string minuscules(std::string_view);
@@ -99,7 +100,8 @@ void nettoyer_temporaires(const std::filesystem::path& dossier);
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> charger_programme(const Hote&,
                                                                            std::string_view nom);
 // Refuses a name that maps to the session file's name (NomReserve): it would be hidden
-// from the list and overwritten by the next session save.
+// from the list and overwritten by the next session save. Like sauver_session, removes
+// the temporary files abandoned in the folder first (nettoyer_temporaires).
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> enregistrer_programme(
     const Hote&, const moteur::Programme&);
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> supprimer_programme(const Hote&,

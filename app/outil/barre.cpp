@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 
+#include "fichiers.hpp"
 #include "phrases.hpp"
 
 namespace outil {
@@ -13,12 +13,8 @@ namespace {
 constexpr unsigned LARGEUR = 30;
 
 void ecrire(int fd, std::string_view texte) {
-    while (!texte.empty()) {
-        const ssize_t n = ::write(fd, texte.data(), texte.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a bar that cannot be drawn does not stop the send
-        texte.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // A bar that cannot be drawn does not stop the send.
+    (void)noyau::ecrire_tout(fd, texte);
 }
 
 std::string aligne(unsigned nombre, std::size_t largeur) {

@@ -1,6 +1,5 @@
 #include "sources.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 
 #include "moteur/rendu.hpp"
 #include "moteur/texte.hpp"
+#include "fichiers.hpp"
 #include "stockage.hpp"
 
 namespace outil {
@@ -65,29 +65,22 @@ std::expected<Json, Refus> lire_entree_standard() {
     const auto octets = noyau::lire_au_plus(STDIN_FILENO, noyau::TAILLE_MAX_FICHIER);
     if (!octets)
         return std::unexpected(
-            echec(std::string(noyau::phrase(noyau::ErreurStockage::FichierIllisible))));
+            echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
     const auto programme = noyau::lire_programme_octets(*octets);
-    if (!programme) return std::unexpected(echec(std::string(noyau::phrase(programme.error()))));
+    if (!programme) return std::unexpected(echec(noyau::phrase(programme.error())));
     return moteur::vers_json(*programme);
 }
 
 std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
     if (absent(chemin))
         return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
-    const std::string illisible(noyau::phrase(noyau::ErreurStockage::FichierIllisible));
-    // Opened and read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited
-    // for until its writer has written everything and closed it. A directory cannot be
-    // read and stays unreadable.
-    int fd;
-    do {
-        fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(echec(illisible));
-    // Drawing files are small: 11 rows of at most a few thousand columns.
-    auto texte = noyau::lire_au_plus(fd, noyau::TAILLE_MAX_FICHIER);
-    ::close(fd);
-    if (!texte || texte->size() > noyau::TAILLE_MAX_FICHIER)
-        return std::unexpected(echec(illisible));
+    // Read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited for until its
+    // writer has written everything and closed it. Anything but a regular file or a pipe (a
+    // folder, a device) is unreadable. Drawing files are small: 11 rows of at most a few
+    // thousand columns.
+    auto texte = noyau::lire_fichier(chemin, noyau::TAILLE_MAX_FICHIER, noyau::Lecture::AvecTubes);
+    if (!texte)
+        return std::unexpected(echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
     return std::move(*texte);
 }
 
@@ -258,7 +251,7 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
             table.executer("charger_programme", Json{{"nom", source.programme.front()}}, contexte));
     if (source.session) {
         const auto session = noyau::lire_session(contexte.hote);
-        if (!session) return std::unexpected(echec(std::string(noyau::phrase(session.error()))));
+        if (!session) return std::unexpected(echec(noyau::phrase(session.error())));
         if (!*session) return std::unexpected(echec("Aucune session enregistrée."));
         return moteur::vers_json(**session);
     }

@@ -56,7 +56,8 @@ class Aiguillage : public Commandes {
 };
 
 TEST_F(Aiguillage, NomInconnuRejeteSansExecuterDeCorps) {
-    for (const char* nom : {"inconnue", "Rendre", "RENDRE", "rendre ", ""}) {
+    // A name that looks like a place of the sentence is shown as it is.
+    for (const char* nom : {"inconnue", "Rendre", "RENDRE", "rendre ", "", "{1}", "{2} {1}"}) {
         SCOPED_TRACE(nom);
         const Resultat resultat = espion.executer(nom, Json::object(), contexte);
         ASSERT_FALSE(resultat.has_value());

@@ -34,7 +34,7 @@ class SessionAFermer : public ::testing::Test {
         return table_.executer(commande, {{"programme", moteur::vers_json(p)}}, contexte_);
     }
     [[nodiscard]] fs::path fichier_session() const {
-        return *hote_.dossier_itinerant() / "programmes" / "_session.json";
+        return chemin_programme(chemin_dossier_programmes(*hote_.dossier_itinerant()), NOM_SESSION);
     }
     [[nodiscard]] std::string texte_de_la_session() const {
         const auto lu = lire_programme(fichier_session());

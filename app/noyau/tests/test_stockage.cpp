@@ -2,10 +2,7 @@
 // reading, writes that replace a file only when complete, and the session file.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,7 +81,9 @@ class Stockage : public ::testing::Test {
     }
     Resultat charger(std::string_view nom) { return lancer("charger_programme", {{"nom", nom}}); }
 
-    [[nodiscard]] fs::path dossier() const { return *hote_.dossier_itinerant() / "programmes"; }
+    [[nodiscard]] fs::path dossier() const {
+        return chemin_dossier_programmes(*hote_.dossier_itinerant());
+    }
     void creer_dossier() { fs::create_directories(dossier()); }
 
     essai::HoteEssai hote_;
@@ -101,6 +100,9 @@ const std::string ILLISIBLE = "Fichier illisible.";
 const std::string INTROUVABLE = "Fichier introuvable.";
 const std::string PAS_UN_PROGRAMME = "Ce fichier n'est pas un programme Lumivane LED Badge.";
 const std::string ENREGISTREMENT = "Enregistrement impossible.";
+
+// The session file's entry name in the programmes folder.
+const std::string FICHIER_SESSION = std::string(NOM_SESSION) + std::string(EXTENSION_PROGRAMME);
 
 // ---------------------------------------------------------------- file names
 
@@ -193,7 +195,7 @@ TEST_F(Stockage, UnNomQuiDonneLeFichierDeSessionEstRefuse) {
     // the next session save.
     const auto session = programme("travail", {texte("session")});
     ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(session)}}), Json(nullptr));
-    const std::string octets = lire_texte(dossier() / "_session.json");
+    const std::string octets = lire_texte(dossier() / FICHIER_SESSION);
     for (const char* nom : {"_session", "#session", " ?session "}) {
         EXPECT_EQ(enregistrer(programme(nom, {texte("perdu")})),
                   echec("Ce nom est réservé par l'application : choisissez un autre nom."))
@@ -203,8 +205,8 @@ TEST_F(Stockage, UnNomQuiDonneLeFichierDeSessionEstRefuse) {
                   Json({{"fichier", "_session"}, {"existe", false}}))
             << nom;
     }
-    EXPECT_EQ(lire_texte(dossier() / "_session.json"), octets);
-    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"_session.json"});
+    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), octets);
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{FICHIER_SESSION});
     // A name close to it is an ordinary name.
     EXPECT_EQ(enregistrer(programme("session", {})), Json("session"));
 }
@@ -257,9 +259,10 @@ TEST_F(Stockage, FichierProgrammeExisteQuandUnProgrammeEstStockeSousCeNom) {
 
 TEST_F(Stockage, ListeTrieeParMinusculesEnOrdreDesPointsDeCode) {
     creer_dossier();
-    for (const char* nom : {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json",
-                            "_session.json", "notes.txt", "X.JSON"})
+    for (const char* nom :
+         {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json", "notes.txt", "X.JSON"})
         ecrire_texte(dossier() / u8(nom), R"({"messages": []})");
+    ecrire_texte(dossier() / FICHIER_SESSION, R"({"messages": []})");
     EXPECT_EQ(lancer("lister_programmes"), Json({"10", "2", "Abc", "zoo", "Été"}));
 }
 
@@ -308,7 +311,8 @@ TEST_F(Stockage, ListeStableQuandLesMinusculesSontEgales) {
     ASSERT_NE(flux, nullptr);
     while (const dirent* e = ::readdir(flux)) {
         const std::string nom = e->d_name;
-        if (nom.ends_with(".json")) ordre_du_dossier.push_back(nom.substr(0, nom.size() - 5));
+        if (nom.ends_with(EXTENSION_PROGRAMME))
+            ordre_du_dossier.push_back(nom.substr(0, nom.size() - EXTENSION_PROGRAMME.size()));
     }
     ::closedir(flux);
     EXPECT_EQ(lancer("lister_programmes"), Json(ordre_du_dossier));
@@ -445,7 +449,7 @@ TEST_F(Stockage, UnFichierQuiNExistePasEstIntrouvableEtNonIllisible) {
     for (const char* nom : {"parti", "pendant"}) {
         EXPECT_EQ(charger(nom), echec(INTROUVABLE)) << nom;
         EXPECT_EQ(lancer("importer_fichier",
-                         {{"chemin", (dossier() / (std::string(nom) + ".json")).string()}}),
+                         {{"chemin", chemin_programme(dossier(), nom).string()}}),
                   echec(INTROUVABLE))
             << nom;
     }
@@ -461,10 +465,10 @@ TEST_F(Stockage, SessionNulleAvantSauvegardeRepartApresDommage) {
 
     const auto p = programme("travail", {texte("a"), texte("b", 12)});
     ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(p)}}), Json(nullptr));
-    EXPECT_EQ(lire_texte(dossier() / "_session.json"), moteur::ecrire_fichier(p));
+    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), moteur::ecrire_fichier(p));
     EXPECT_EQ(lancer("charger_session"), moteur::vers_json(normalise(p)));
 
-    ecrire_texte(dossier() / "_session.json", R"({"nom": "abîmé", "messa)");
+    ecrire_texte(dossier() / FICHIER_SESSION, R"({"nom": "abîmé", "messa)");
     const auto refus = lancer("charger_session");
     ASSERT_FALSE(refus);
     EXPECT_TRUE(refus.error().starts_with("La session enregistrée n'a pas pu être lue : "))
@@ -514,7 +518,7 @@ TEST_F(Stockage, SessionIllisibleMiseDeCoteAvantTouteEcriture) {
         {"dossier", Sorte::Dossier, ""},
         {"lien vers rien", Sorte::LienVersRien, ""},
     };
-    const auto session = dossier() / "_session.json";
+    const auto session = dossier() / FICHIER_SESSION;
     const auto p = programme("repris", {texte("neuf")});
     for (const auto& c : cas) {
         SCOPED_TRACE(c.cas);
@@ -565,13 +569,13 @@ TEST_F(Stockage, UneSessionIllisibleNEstPasEcraseeParUneSauvegarde) {
     // Written by a newer version while this one runs: the next save puts it aside first.
     creer_dossier();
     const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
-    ecrire_texte(dossier() / "_session.json", octets);
+    ecrire_texte(dossier() / FICHIER_SESSION, octets);
     const auto p = programme("travail", {texte("a")});
     ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(p)}}), Json(nullptr));
     const auto mises = sessions_mises_de_cote(dossier());
     ASSERT_EQ(mises.size(), 1u);
     EXPECT_EQ(lire_texte(dossier() / mises[0]), octets);
-    EXPECT_EQ(lire_texte(dossier() / "_session.json"), moteur::ecrire_fichier(p));
+    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), moteur::ecrire_fichier(p));
 }
 
 // The local time zone for the life of one object.
@@ -605,7 +609,7 @@ TEST_F(Stockage, SessionMiseDeCoteSousUnNomLibreALHeureLocale) {
     // Two sessions already put aside that second keep their files.
     ecrire_texte(dossier() / (debut + ").json"), "premier");
     ecrire_texte(dossier() / (debut + " 2).json"), "deuxième");
-    ecrire_texte(dossier() / "_session.json", "troisième");
+    ecrire_texte(dossier() / FICHIER_SESSION, "troisième");
 
     const auto mise = mettre_session_de_cote(dossier(), MAINTENANT);
     EXPECT_EQ(mise.cas, EtatSession::Cas::MiseDeCote);
@@ -617,13 +621,13 @@ TEST_F(Stockage, SessionMiseDeCoteSousUnNomLibreALHeureLocale) {
     // Without a session nothing happens; a readable one is read and stays where it is.
     EXPECT_EQ(mettre_session_de_cote(dossier(), MAINTENANT).cas, EtatSession::Cas::Absente);
     const auto p = programme("lisible", {texte("a")});
-    ecrire_texte(dossier() / "_session.json", moteur::ecrire_fichier(p));
+    ecrire_texte(dossier() / FICHIER_SESSION, moteur::ecrire_fichier(p));
     const auto lue = mettre_session_de_cote(dossier(), MAINTENANT);
     EXPECT_EQ(lue.cas, EtatSession::Cas::Lisible);
     ASSERT_TRUE(lue.programme);
     EXPECT_EQ(moteur::vers_json(*lue.programme), moteur::vers_json(normalise(p)));
     EXPECT_EQ(contenu_dossier(dossier()).size(), 4u);
-    EXPECT_EQ(lire_texte(dossier() / "_session.json"), moteur::ecrire_fichier(p));
+    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), moteur::ecrire_fichier(p));
 }
 
 // A test host whose roaming folder is the one given.
@@ -650,7 +654,7 @@ TEST(SessionBloquee, NiLueNiMiseDeCoteElleNEstJamaisRemplacee) {
     const auto dossier = dossier_programmes(hote);
     ASSERT_TRUE(dossier);
     ASSERT_EQ(dossier->native().size(), LONGUEUR);
-    const auto session = *dossier / "_session.json";
+    const auto session = *dossier / FICHIER_SESSION;
     const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
     ecrire_texte(session, octets);
 
@@ -661,7 +665,7 @@ TEST(SessionBloquee, NiLueNiMiseDeCoteElleNEstJamaisRemplacee) {
     EXPECT_EQ(sauver_session(hote, programme("neuf", {})),
               std::unexpected(ErreurStockage::Enregistrement));
     EXPECT_EQ(lire_texte(session), octets);
-    EXPECT_EQ(contenu_dossier(*dossier), std::set<std::string>{"_session.json"});
+    EXPECT_EQ(contenu_dossier(*dossier), std::set<std::string>{FICHIER_SESSION});
 
     // The folder takes a save: only the unreadable session held it back.
     ecrire_texte(session, R"({"messages": []})");
@@ -675,7 +679,7 @@ TEST(SessionBloquee, LeCheminDeLaPhraseEstDuTexteUtf8) {
     hote.placer(hote.racine() / "caf\xE9");
     const auto dossier = dossier_programmes(hote);
     ASSERT_TRUE(dossier);
-    ecrire_texte(*dossier / "_session.json", "{");
+    ecrire_texte(*dossier / FICHIER_SESSION, "{");
     const auto refus = charger_session(hote);
     const auto mises = sessions_mises_de_cote(*dossier);
     ASSERT_EQ(mises.size(), 1u);
@@ -754,6 +758,94 @@ TEST_F(Stockage, CheminsRelatifsOuCoupesParUnNulRefuses) {
     // Nothing was written where the working folder or the cut path points.
     EXPECT_EQ(lire_texte(racine / "la.json"), fichier_nomme("là"));
     EXPECT_EQ(contenu_dossier(racine), std::set<std::string>{"la.json"});
+}
+
+// ---------------------------------------------------------------- failed writes
+
+TEST_F(Stockage, DossierEnLectureSeuleLaisseLAncienFichier) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    const auto ancien = programme("Salon", {texte("ancien")});
+    ASSERT_EQ(enregistrer(ancien), Json("Salon"));
+    const std::string octets_avant = lire_texte(dossier() / "Salon.json");
+    fs::permissions(dossier(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(enregistrer(programme("Salon", {texte("nouveau")})), echec(ENREGISTREMENT));
+    EXPECT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(ancien)}}),
+              echec(ENREGISTREMENT));
+    fs::permissions(dossier(), fs::perms::owner_all);
+    EXPECT_EQ(lire_texte(dossier() / "Salon.json"), octets_avant);
+    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
+}
+
+TEST_F(Stockage, LesTemporairesAbandonnesPartentALEcritureSuivante) {
+    const auto il_y_a = [](std::chrono::seconds age) {
+        return fs::file_time_type::clock::now() - age;
+    };
+    const struct {
+        const char* commande;
+        const char* cle;
+    } ecritures[] = {{"enregistrer_programme", "programme"}, {"sauver_session", "programme"}};
+    for (const auto& e : ecritures) {
+        creer_dossier();
+        const std::set<std::string> gardes = {
+            ".lumivane-0000000a.tmp",  // fresh: may be a write under way
+            "notes.tmp", ".lumivane-b.json", "Salon.json"};
+        for (const auto& nom : gardes) ecrire_texte(dossier() / nom, "");
+        ecrire_texte(dossier() / ".lumivane-0a1b2c3d.tmp", "{\"nom\": \"inter");
+        fs::create_directory(dossier() / ".lumivane-dossier.tmp");
+        for (const auto& nom : {"notes.tmp", ".lumivane-b.json", "Salon.json",
+                                ".lumivane-0a1b2c3d.tmp", ".lumivane-dossier.tmp"})
+            fs::last_write_time(dossier() / nom, il_y_a(std::chrono::minutes(2)));
+        fs::last_write_time(dossier() / ".lumivane-0000000a.tmp", il_y_a(std::chrono::seconds(20)));
+
+        ASSERT_EQ(lancer(e.commande, {{e.cle, moteur::vers_json(programme("p", {}))}}).has_value(),
+                  true)
+            << e.commande;
+        auto attendu = gardes;
+        attendu.insert(".lumivane-dossier.tmp");
+        attendu.insert(std::string(e.commande) == "sauver_session" ? FICHIER_SESSION : "p.json");
+        EXPECT_EQ(contenu_dossier(dossier()), attendu) << e.commande;
+        fs::remove_all(dossier());
+    }
+}
+
+// ---------------------------------------------------------------- the folder itself
+
+TEST_F(Stockage, SansDossierDeLApplication) {
+    hote_.sans_dossiers();
+    const Resultat introuvable = echec("Dossier de l'application introuvable.");
+    const Json p = moteur::vers_json(programme("p", {}));
+    EXPECT_EQ(lancer("lister_programmes"), introuvable);
+    EXPECT_EQ(lancer("charger_programme", {{"nom", "p"}}), introuvable);
+    EXPECT_EQ(lancer("enregistrer_programme", {{"programme", p}}), introuvable);
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "p"}}), introuvable);
+    EXPECT_EQ(lancer("sauver_session", {{"programme", p}}), introuvable);
+    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    // Import and export do not need the folder.
+    const auto chemin = (hote_.racine() / "p.json").string();
+    EXPECT_EQ(lancer("exporter_fichier", {{"chemin", chemin}, {"programme", p}}), Json(nullptr));
+    EXPECT_TRUE(lancer("importer_fichier", {{"chemin", chemin}}));
+}
+
+TEST_F(Stockage, UnFichierALaPlaceDuDossier) {
+    fs::create_directories(*hote_.dossier_itinerant());
+    ecrire_texte(dossier(), "pas un dossier");
+    const Resultat impossible = echec("Impossible de créer le dossier des programmes.");
+    EXPECT_EQ(lancer("lister_programmes"), impossible);
+    EXPECT_EQ(charger("p"), impossible);
+    EXPECT_EQ(enregistrer(programme("p", {})), impossible);
+    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "p"}}), impossible);
+    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
+    EXPECT_EQ(lire_texte(dossier()), "pas un dossier");
+}
+
+TEST_F(Stockage, ToutesLesCommandesSontImmediates) {
+    for (const char* nom : {"lister_programmes", "charger_programme", "enregistrer_programme",
+                            "supprimer_programme", "fichier_programme", "sauver_session",
+                            "charger_session", "importer_fichier", "exporter_fichier"}) {
+        const Commande* commande = table_.trouver(nom);
+        ASSERT_NE(commande, nullptr) << nom;
+        EXPECT_EQ(commande->execution, Execution::Immediate) << nom;
+    }
 }
 
 TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
@@ -843,8 +935,6 @@ TEST_F(Stockage, RemplacerUnFichierSansDroitDeLectureLeRendLisible) {
     EXPECT_EQ(charger("Salon"), moteur::vers_json(normalise(p)));
 }
 
-// ---------------------------------------------------------------- failed writes
-
 TEST_F(Stockage, EcritureInterrompueLaisseLAncienFichierIntact) {
     const auto ancien = programme("Salon", {texte("ancien")});
     ASSERT_EQ(enregistrer(ancien), Json("Salon"));
@@ -879,92 +969,6 @@ TEST_F(Stockage, RemplacementImpossibleNeLaissePasDeTemporaire) {
     EXPECT_EQ(enregistrer(programme("Salon", {})), echec(ENREGISTREMENT));
     EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
     EXPECT_TRUE(fs::is_empty(dossier() / "Salon.json"));
-}
-
-TEST_F(Stockage, DossierEnLectureSeuleLaisseLAncienFichier) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
-    const auto ancien = programme("Salon", {texte("ancien")});
-    ASSERT_EQ(enregistrer(ancien), Json("Salon"));
-    const std::string octets_avant = lire_texte(dossier() / "Salon.json");
-    fs::permissions(dossier(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(enregistrer(programme("Salon", {texte("nouveau")})), echec(ENREGISTREMENT));
-    EXPECT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(ancien)}}),
-              echec(ENREGISTREMENT));
-    fs::permissions(dossier(), fs::perms::owner_all);
-    EXPECT_EQ(lire_texte(dossier() / "Salon.json"), octets_avant);
-    EXPECT_EQ(contenu_dossier(dossier()), std::set<std::string>{"Salon.json"});
-}
-
-TEST_F(Stockage, LesTemporairesAbandonnesPartentALEcritureSuivante) {
-    const auto il_y_a = [](std::chrono::seconds age) {
-        return fs::file_time_type::clock::now() - age;
-    };
-    const struct {
-        const char* commande;
-        const char* cle;
-    } ecritures[] = {{"enregistrer_programme", "programme"}, {"sauver_session", "programme"}};
-    for (const auto& e : ecritures) {
-        creer_dossier();
-        const std::set<std::string> gardes = {
-            ".lumivane-0000000a.tmp",  // fresh: may be a write under way
-            "notes.tmp", ".lumivane-b.json", "Salon.json"};
-        for (const auto& nom : gardes) ecrire_texte(dossier() / nom, "");
-        ecrire_texte(dossier() / ".lumivane-0a1b2c3d.tmp", "{\"nom\": \"inter");
-        fs::create_directory(dossier() / ".lumivane-dossier.tmp");
-        for (const auto& nom : {"notes.tmp", ".lumivane-b.json", "Salon.json",
-                                ".lumivane-0a1b2c3d.tmp", ".lumivane-dossier.tmp"})
-            fs::last_write_time(dossier() / nom, il_y_a(std::chrono::minutes(2)));
-        fs::last_write_time(dossier() / ".lumivane-0000000a.tmp", il_y_a(std::chrono::seconds(20)));
-
-        ASSERT_EQ(lancer(e.commande, {{e.cle, moteur::vers_json(programme("p", {}))}}).has_value(),
-                  true)
-            << e.commande;
-        auto attendu = gardes;
-        attendu.insert(".lumivane-dossier.tmp");
-        attendu.insert(std::string(e.commande) == "sauver_session" ? "_session.json" : "p.json");
-        EXPECT_EQ(contenu_dossier(dossier()), attendu) << e.commande;
-        fs::remove_all(dossier());
-    }
-}
-
-// ---------------------------------------------------------------- the folder itself
-
-TEST_F(Stockage, SansDossierDeLApplication) {
-    hote_.sans_dossiers();
-    const Resultat introuvable = echec("Dossier de l'application introuvable.");
-    const Json p = moteur::vers_json(programme("p", {}));
-    EXPECT_EQ(lancer("lister_programmes"), introuvable);
-    EXPECT_EQ(lancer("charger_programme", {{"nom", "p"}}), introuvable);
-    EXPECT_EQ(lancer("enregistrer_programme", {{"programme", p}}), introuvable);
-    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "p"}}), introuvable);
-    EXPECT_EQ(lancer("sauver_session", {{"programme", p}}), introuvable);
-    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
-    // Import and export do not need the folder.
-    const auto chemin = (hote_.racine() / "p.json").string();
-    EXPECT_EQ(lancer("exporter_fichier", {{"chemin", chemin}, {"programme", p}}), Json(nullptr));
-    EXPECT_TRUE(lancer("importer_fichier", {{"chemin", chemin}}));
-}
-
-TEST_F(Stockage, UnFichierALaPlaceDuDossier) {
-    fs::create_directories(*hote_.dossier_itinerant());
-    ecrire_texte(dossier(), "pas un dossier");
-    const Resultat impossible = echec("Impossible de créer le dossier des programmes.");
-    EXPECT_EQ(lancer("lister_programmes"), impossible);
-    EXPECT_EQ(charger("p"), impossible);
-    EXPECT_EQ(enregistrer(programme("p", {})), impossible);
-    EXPECT_EQ(lancer("supprimer_programme", {{"nom", "p"}}), impossible);
-    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
-    EXPECT_EQ(lire_texte(dossier()), "pas un dossier");
-}
-
-TEST_F(Stockage, ToutesLesCommandesSontImmediates) {
-    for (const char* nom : {"lister_programmes", "charger_programme", "enregistrer_programme",
-                            "supprimer_programme", "fichier_programme", "sauver_session",
-                            "charger_session", "importer_fichier", "exporter_fichier"}) {
-        const Commande* commande = table_.trouver(nom);
-        ASSERT_NE(commande, nullptr) << nom;
-        EXPECT_EQ(commande->execution, Execution::Immediate) << nom;
-    }
 }
 
 }  // namespace

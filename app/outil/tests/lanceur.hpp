@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "hote.hpp"
+#include "stockage.hpp"
 
 extern char** environ;
 
@@ -76,7 +77,10 @@ class Maison {
         return racine_ / "donnees" / noyau::IDENTIFIANT;
     }
     [[nodiscard]] fs::path dossier_programmes() const {
-        return dossier_application() / "programmes";
+        return noyau::chemin_dossier_programmes(dossier_application());
+    }
+    [[nodiscard]] fs::path fichier_session() const {
+        return noyau::chemin_programme(dossier_programmes(), noyau::NOM_SESSION);
     }
 
     // The stand-in's scenario, replaced whole; every call is recorded in usb.log.

@@ -68,7 +68,7 @@ TEST_F(SourcesOutil, ApercuPareilDeChaqueSourceDuMemeProgramme) {
     const fs::path fichier = maison.racine() / "salon.json";
     maison.ecrire(fichier, SALON);
     maison.ecrire(maison.dossier_programmes() / "Salon.json", SALON);
-    maison.ecrire(maison.dossier_programmes() / "_session.json", SALON);
+    maison.ecrire(maison.fichier_session(), SALON);
     const struct {
         const char* nom;
         std::vector<std::string> arguments;
@@ -115,7 +115,7 @@ TEST_F(SourcesOutil, SessionIllisibleDiteEtLaisseeALaFenetre) {
     // A session a newer version wrote: not "no session", and left in place, byte for
     // byte, for the window to put aside and tell its user about.
     const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
-    const fs::path session = maison.dossier_programmes() / "_session.json";
+    const fs::path session = maison.fichier_session();
     maison.ecrire(session, octets);
     const auto apercu = maison.lancer(commande({"apercu", "--session"}));
     EXPECT_EQ(apercu.statut, 1);
@@ -274,6 +274,25 @@ TEST_F(SourcesOutil, DessinLuDUnTubeJusquALaFinCommeCatLeLirait) {
     const auto dossier = maison.lancer(commande({"apercu", "--dessin", maison.racine().string()}));
     EXPECT_EQ(dossier.statut, 1);
     EXPECT_EQ(dossier.erreur, "Fichier illisible.\n");
+}
+
+TEST_F(SourcesOutil, NiFichierOrdinaireNiTubeEstIllisible) {
+    // A device is no file to read, for a drawing as for a programme: /dev/null would give
+    // an empty drawing, a terminal would be waited for.
+    const struct {
+        const char* nom;
+        std::vector<std::string> arguments;
+    } cas[] = {
+        {"dessin", commande({"apercu", "--dessin", "/dev/null"})},
+        {"fichier_de_programme", commande({"apercu", "/dev/null"})},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto issue = maison.lancer(c.arguments);
+        EXPECT_EQ(issue.statut, 1);
+        EXPECT_EQ(issue.sortie, "");
+        EXPECT_EQ(issue.erreur, "Fichier illisible.\n");
+    }
 }
 
 }  // namespace

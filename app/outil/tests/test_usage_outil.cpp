@@ -146,9 +146,10 @@ TEST_F(UsageOutil, VersionEtProgrammesEnregistres) {
     EXPECT_EQ(version.statut, 0);
     EXPECT_EQ(version.sortie, std::string(noyau::VERSION) + "\n");
 
-    for (const char* nom : {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json",
-                            "_session.json", "notes.txt", "X.JSON"})
+    for (const char* nom : {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json", "notes.txt",
+                            "X.JSON"})
         maison.ecrire(maison.dossier_programmes() / nom, R"({"messages": []})");
+    maison.ecrire(maison.fichier_session(), R"({"messages": []})");
     const auto liste = maison.lancer(commande({"programmes"}));
     EXPECT_EQ(liste.statut, 0);
     EXPECT_EQ(liste.sortie, "10\n2\nAbc\nzoo\nÉté\n");
@@ -156,12 +157,14 @@ TEST_F(UsageOutil, VersionEtProgrammesEnregistres) {
 }
 
 TEST_F(UsageOutil, XdgDataHomeRelatifIgnoreAuProfitDuDossierPersonnel) {
-    const fs::path personnel =
-        maison.racine() / "maison" / ".local" / "share" / noyau::IDENTIFIANT / "programmes";
+    const fs::path personnel = noyau::chemin_dossier_programmes(
+        maison.racine() / "maison" / ".local" / "share" / noyau::IDENTIFIANT);
     maison.ecrire(personnel / "Chez moi.json", R"({"messages": []})");
     // What a relative XDG_DATA_HOME would name from the tool's working folder.
-    maison.ecrire(maison.racine() / "relatif" / noyau::IDENTIFIANT / "programmes" / "Leurre.json",
-                  R"({"messages": []})");
+    maison.ecrire(
+        noyau::chemin_dossier_programmes(maison.racine() / "relatif" / noyau::IDENTIFIANT) /
+            "Leurre.json",
+        R"({"messages": []})");
     maison.variable("XDG_DATA_HOME", "relatif");
     const auto liste = maison.lancer(commande({"programmes"}));
     EXPECT_EQ(liste.statut, 0);
