@@ -9,7 +9,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, afterEach, before, test } from 'node:test';
 
-import { demarrer, environnementOutil, lignesJournal } from './harnais.mjs';
+import { demarrerPret, environnementOutil, lignesJournal } from './harnais.mjs';
+import { chargerProgramme, dansLaPage, MESSAGE_DEFAUT, programmeDe } from './page-essai.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
@@ -18,19 +19,7 @@ const ACCES_REFUSE =
   "(voir l'aide), puis rebranchez le badge.";
 const COMMUNICATION = 'Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le.';
 const ECHEC = "Le badge n'a pas été programmé";
-const PROGRAMME = {
-  nom: '',
-  messages: [
-    {
-      contenu: { type: 'texte', texte: 'Bonjour', police: 'standard' },
-      effet: 'gauche',
-      vitesse: 4,
-      clignotement: false,
-      bordure: false,
-      actif: true,
-    },
-  ],
-};
+const PROGRAMME = programmeDe(MESSAGE_DEFAUT);
 
 let appli;
 let page;
@@ -56,27 +45,25 @@ function appelsUsb() {
 
 // Presses the send button as a person would and gives the box that answers.
 async function envoyer() {
-  await page.evaluate((p) => chargerDans(p), PROGRAMME);
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await chargerProgramme(page, PROGRAMME);
   await page.click('#btn-envoyer');
   await page.waitForFunction(() => !document.getElementById('modale').hidden, { timeout: 15000 });
-  return page.evaluate(() => ({
+  return dansLaPage(page, (s) => ({
     titre: document.getElementById('modale-titre').textContent,
     phrase: document.querySelector('#modale-corps p').textContent,
     statut: [document.getElementById('statut-texte').textContent, document.getElementById('statut-texte').className],
-    envoiEnCours: etat.envoiEnCours,
+    envoiEnCours: s.envoiEnCours,
     boutonActif: !document.getElementById('btn-envoyer').disabled,
   }));
 }
 
 before(async () => {
-  appli = await demarrer({
+  appli = await demarrerPret({
     nom: 'acces',
     scenario: (dossier) => `journal ${path.join(dossier, 'usb.log')}\n${BADGE}\n`,
   });
   page = appli.page;
   journalUsb = path.join(appli.dossier, 'usb.log');
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();

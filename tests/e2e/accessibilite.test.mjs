@@ -7,8 +7,17 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
+import { demarrerPret } from './harnais.mjs';
 import { basculerDebug, cliquerDansLaModale, modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
+import {
+  attendreQue,
+  attendreRendu,
+  chargerProgramme,
+  envoiEnCours,
+  MESSAGE_DEFAUT,
+  messageImage,
+  programmeDe,
+} from './page-essai.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const SOURCE_AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -18,9 +27,8 @@ let appli;
 let page;
 
 before(async () => {
-  appli = await demarrer({ nom: 'accessibilite', scenario: `${BADGE}\n` });
+  appli = await demarrerPret({ nom: 'accessibilite', scenario: `${BADGE}\n` });
   page = appli.page;
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -94,7 +102,7 @@ test('éditeur de texte', async (t) => {
   await repartir(page);
   await page.click('#saisie');
   await page.keyboard.type('Bonjour');
-  await page.waitForFunction(() => etat.rendus[0]?.largeur > 0);
+  await attendreRendu(page, 0, (r) => r.largeur > 0);
   assert.deepEqual(await auditerEtat(t, 'éditeur de texte'), []);
 });
 
@@ -102,7 +110,7 @@ test('éditeur d’image', async (t) => {
   await page.click('.onglet[data-mode="image"]');
   t.after(() => page.click('.onglet[data-mode="texte"]'));
   await page.click('#btn-texte-vers-image');
-  await page.waitForFunction(() => messageCourant().contenu.lignes?.some((l) => l.includes('#')));
+  await attendreQue(page, (s) => s.message.contenu.lignes?.some((l) => l.includes('#')));
   assert.deepEqual(await auditerEtat(t, 'éditeur d’image'), []);
 });
 
@@ -116,9 +124,9 @@ test('fenêtre étroite (1000 × 760)', async (t) => {
   assert.equal(await page.evaluate(() => innerWidth), 1000);
   // The main area scrolls as a whole there: its top, then its bottom.
   const graves = await auditerEtat(t, 'fenêtre étroite');
-  await page.evaluate(() => el('principal').scrollTo(0, el('principal').scrollHeight));
+  await page.evaluate(() => document.getElementById('principal').scrollTo(0, document.getElementById('principal').scrollHeight));
   graves.push(...(await auditerEtat(t, 'fenêtre étroite, en bas')));
-  await page.evaluate(() => el('principal').scrollTo(0, 0));
+  await page.evaluate(() => document.getElementById('principal').scrollTo(0, 0));
   assert.deepEqual(graves, []);
 });
 
@@ -132,8 +140,8 @@ test('menu des programmes', async (t) => {
 test('envoi en cours, puis la boîte de réussite', async (t) => {
   await retenirEnvoi();
   await page.click('#btn-envoyer');
-  await page.waitForFunction(() => window.__envoiTermine && !el('progression').hidden);
-  assert.equal(await page.evaluate(() => etat.envoiEnCours), true);
+  await page.waitForFunction(() => window.__envoiTermine && !document.getElementById('progression').hidden);
+  assert.equal(await envoiEnCours(page), true);
   const graves = await auditerEtat(t, 'envoi en cours');
   await page.evaluate(() => window.__libererEnvoi());
   await modaleOuverte('Programmation terminée');
@@ -201,21 +209,15 @@ function noeuds(racine, predicat, trouves = []) {
 }
 
 test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression', async () => {
-  await page.evaluate(() =>
-    chargerDans({
-      nom: '',
-      messages: [
-        { ...messageVide(), contenu: { type: 'texte', texte: 'Bonjour', police: 'standard' } },
-        { ...messageVide(), contenu: { type: 'image', lignes: Array.from({ length: 11 }, () => '#.'.repeat(48)) } },
-      ],
-    }),
+  await chargerProgramme(
+    page,
+    programmeDe(MESSAGE_DEFAUT, messageImage(Array.from({ length: 11 }, () => '#.'.repeat(48)))),
   );
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
   // The gauge shows this programme's memory (not the one of an earlier test) once its
   // wording starts with the percentage the application gives for it.
-  await page.waitForFunction(async () => {
-    const r = await window.hote.invoquer('capacite', { programme: programmeMoteur() });
-    return el('memoire-texte').textContent.startsWith(`${pourcentage(r.total, r.max)} %`);
+  await attendreQue(page, async (s) => {
+    const r = await window.hote.invoquer('capacite', { programme: s.moteur() });
+    return document.getElementById('memoire-texte').textContent.startsWith(`${s.pourcentage(r.total, r.max)} %`);
   });
   let arbre = await page.accessibility.snapshot();
 
@@ -311,10 +313,7 @@ test('mouvement réduit : plus de transitions dans la page, l’aperçu joue tou
   await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
   t.after(() => page.emulateMediaFeatures(null));
   assert.deepEqual(await durees(), ['0s', '0s', '0s']);
-  await page.evaluate(() => {
-    chargerDans({ nom: '', messages: [{ ...messageVide(), contenu: { type: 'texte', texte: 'Bonjour', police: 'standard' } }] });
-  });
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
-  await page.evaluate(() => (window.__imageApercu = el('apercu').toDataURL()));
-  await page.waitForFunction(() => el('apercu').toDataURL() !== window.__imageApercu);
+  await chargerProgramme(page, programmeDe(MESSAGE_DEFAUT));
+  await page.evaluate(() => (window.__imageApercu = document.getElementById('apercu').toDataURL()));
+  await page.waitForFunction(() => document.getElementById('apercu').toDataURL() !== window.__imageApercu);
 });

@@ -6,8 +6,18 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
+import { demarrerPret } from './harnais.mjs';
 import { ledsAttendues, lireLeds, repartir, saisir } from './outils-page.mjs';
+import {
+  attendreQue,
+  attendreRendu,
+  chargerProgramme,
+  dansLaPage,
+  messageTexte,
+  modifierMessage,
+  programmeDe,
+  rendu as renduDe,
+} from './page-essai.mjs';
 
 let appli;
 let page;
@@ -15,13 +25,13 @@ let page;
 // Keeps the player's steps (callbacks `tic` and `suivantDansFile`) instead of running them;
 // every other timer of the page runs as usual.
 function installerHorloge() {
-  return page.evaluate(() => {
+  return dansLaPage(page, (s) => {
     const vraiSetTimeout = window.setTimeout;
     const vraiClearTimeout = window.clearTimeout;
     let numero = 1e9;
     window.__horloge = { attente: null, delais: [] };
     window.setTimeout = function (rappel, ms, ...args) {
-      if (rappel !== tic && rappel !== suivantDansFile) return vraiSetTimeout.call(window, rappel, ms, ...args);
+      if (!s.pasDuLecteur(rappel)) return vraiSetTimeout.call(window, rappel, ms, ...args);
       const id = ++numero;
       window.__horloge.attente = { id, rappel, ms };
       window.__horloge.delais.push(ms);
@@ -49,18 +59,17 @@ function avancer(fois = 1) {
 // What is playing: the index of the played message, the next frame, the loop flag, the
 // pending delay (null when nothing is pending).
 function etatLecteur() {
-  return page.evaluate(() => ({
-    k: etat.programme.messages.indexOf(etat.apercu.message),
-    i: etat.apercu.i,
-    boucle: etat.apercu.boucle,
+  return dansLaPage(page, (s) => ({
+    k: s.programme.messages.indexOf(s.lecteur.message),
+    i: s.lecteur.i,
+    boucle: s.lecteur.boucle,
     delai: window.__horloge.attente ? window.__horloge.attente.ms : null,
   }));
 }
 
 before(async () => {
-  appli = await demarrer({ nom: 'apercu' });
+  appli = await demarrerPret({ nom: 'apercu' });
   page = appli.page;
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
   await installerHorloge();
 });
 after(async () => {
@@ -76,24 +85,16 @@ beforeEach(async () => {
 // A programme of the messages given (completed with empty ones) loaded into the page,
 // once all its renders are in.
 async function charger(messages) {
-  await page.evaluate((messages) => {
-    chargerDans({
-      nom: '',
-      messages: messages.map((m) => ({
-        ...messageVide(),
-        ...m,
-        contenu: { type: 'texte', texte: m.texte ?? '', police: 'standard' },
-      })),
-    });
-  }, messages);
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await chargerProgramme(page, programmeDe(...messages.map(({ texte = '', ...reglages }) => messageTexte(texte, reglages))));
 }
 
 // The preview canvas against frame i of the sequence the player holds.
 async function apercuEgalImage(i) {
-  const attendu = await page.evaluate((i) => {
-    return Array.from({ length: 11 }, (_, y) => Array.from({ length: 44 }, (_, x) => !!etat.apercu.seq.pixel(i, x, y)));
-  }, i);
+  const attendu = await dansLaPage(
+    page,
+    (s, i) => Array.from({ length: 11 }, (_, y) => Array.from({ length: 44 }, (_, x) => !!s.lecteur.seq.pixel(i, x, y))),
+    i,
+  );
   assert.deepEqual(await lireLeds(page, '#apercu', 16), attendu, `image ${i} sur le canevas`);
   return attendu;
 }
@@ -124,7 +125,7 @@ test('l’intervalle de chaque pas suit la vitesse lue à ce pas', async () => {
   assert.equal((await etatLecteur()).delai, 94);
   const delais = [];
   for (let vitesse = 1; vitesse <= 8; vitesse++) {
-    await page.evaluate((v) => (etat.programme.messages[0].vitesse = v), vitesse);
+    await modifierMessage(page, 0, { vitesse });
     await avancer();
     delais.push((await etatLecteur()).delai);
   }
@@ -145,27 +146,27 @@ test('« ▶ Lire ce message » joue depuis l’image 0 puis répète la même s
   await charger([{ texte: 'Un', effet: 'animation', bordure: true }]);
   await page.click('#btn-lire');
   assert.deepEqual(await etatLecteur(), { k: 0, i: 1, boucle: false, delai: 73 });
-  await page.evaluate(() => (window.__seqJouee = etat.apercu.seq));
+  await dansLaPage(page, (s) => void (window.__seqJouee = s.lecteur.seq));
   await avancer(6);
   // The last image is held for its step, then image 0 of the same sequence comes back.
   assert.equal((await etatLecteur()).i, 0);
   await apercuEgalImage(6);
   await avancer();
   assert.equal((await etatLecteur()).i, 1);
-  assert.ok(await page.evaluate(() => etat.apercu.seq === window.__seqJouee));
+  assert.ok(await dansLaPage(page, (s) => s.lecteur.seq === window.__seqJouee));
 
   // The looping preview builds its sequence afresh at each round and skips the held image.
-  await page.evaluate(() => lancerLecture([etat.courant], true));
-  await page.evaluate(() => (window.__seqJouee = etat.apercu.seq));
+  await dansLaPage(page, (s) => void s.lancerLecture([s.courant], true));
+  await dansLaPage(page, (s) => void (window.__seqJouee = s.lecteur.seq));
   await avancer(6);
   assert.equal((await etatLecteur()).i, 1);
   await apercuEgalImage(0);
-  assert.ok(await page.evaluate(() => etat.apercu.seq !== window.__seqJouee));
+  assert.ok(await dansLaPage(page, (s) => s.lecteur.seq !== window.__seqJouee));
 });
 
 test('rien à envoyer : l’aperçu montre le message courant immobile', async () => {
   await charger([{ texte: 'Seul', actif: false }, { texte: 'Autre', actif: false }]);
-  const r = await page.evaluate(() => etat.rendus[0]);
+  const r = await renduDe(page, 0);
   for (const bouton of ['#btn-lire', '#btn-lire-tout']) {
     await page.click(bouton);
     assert.equal((await etatLecteur()).delai, null, `${bouton} : aucun pas en attente`);
@@ -173,9 +174,9 @@ test('rien à envoyer : l’aperçu montre le message courant immobile', async (
   }
   // Unticking the current message while it plays stops the animation the same way.
   await page.$eval('#actif', (e) => e.click());
-  await page.waitForFunction(() => etat.apercu.seq !== null && window.__horloge.attente !== null);
+  await attendreQue(page, (s) => s.lecteur.seq !== null && window.__horloge.attente !== null);
   await page.$eval('#actif', (e) => e.click());
-  await page.waitForFunction(() => etat.apercu.seq === null);
+  await attendreQue(page, (s) => s.lecteur.seq === null);
   assert.equal((await etatLecteur()).delai, null);
   assert.deepEqual(await lireLeds(page, '#apercu', 16), ledsAttendues(r));
 });
@@ -232,13 +233,13 @@ test('modifier ou choisir un message pendant « Lire tous » revient à l’aper
 
   // Typing: the looping preview restarts when the new render arrives.
   await lireToutJusquA(1);
-  const { largeur } = await page.evaluate(() => {
+  const { largeur } = await dansLaPage(page, (s) => {
     const contenu = { type: 'texte', texte: 'Encore', police: 'standard' };
-    const message = { ...messagePropre(messageCourant()), contenu };
+    const message = { ...s.messagePropre(s.message), contenu };
     return window.hote.invoquer('rendre', { message });
   });
   await saisir(page, 'Encore');
-  await page.waitForFunction((l) => etat.rendus[0].largeur === l, {}, largeur);
+  await attendreRendu(page, 0, (r, l) => r.largeur === l, largeur);
   assert.deepEqual(await etatLecteur(), { k: 0, i: 1, boucle: true, delai: 67 });
 
   // Choosing another message in the list.
@@ -249,15 +250,15 @@ test('modifier ou choisir un message pendant « Lire tous » revient à l’aper
 
 test('une séquence d’une seule image tient son pas au lieu de boucler sans fin', async () => {
   await charger([{ texte: 'Un' }, { texte: 'Deux' }]);
-  await page.evaluate(() => {
-    etat.programme.messages[0].effet = 'spirale';
-    etat.programme.messages[1].effet = 'spirale';
-    lancerLecture([0], true);
+  await dansLaPage(page, (s) => {
+    s.programme.messages[0].effet = 'spirale';
+    s.programme.messages[1].effet = 'spirale';
+    s.lancerLecture([0], true);
   });
   assert.deepEqual(await etatLecteur(), { k: 0, i: 1, boucle: true, delai: 73 });
   await avancer();
   assert.deepEqual(await etatLecteur(), { k: 0, i: 1, boucle: true, delai: 73 });
-  await page.evaluate(() => lancerLecture([0, 1], false));
+  await dansLaPage(page, (s) => void s.lancerLecture([0, 1], false));
   await avancer();
   assert.equal((await etatLecteur()).k, 1, 'le message suivant vient au pas suivant');
 });

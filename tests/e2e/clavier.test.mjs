@@ -6,8 +6,9 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
+import { demarrerPret } from './harnais.mjs';
 import { modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
+import { attendreEnvoi, attendreQue, dansLaPage, messageCourant } from './page-essai.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 // The ring's colour: the accent's deeper shade of the palette (#e3650a).
@@ -17,9 +18,8 @@ let appli;
 let page;
 
 before(async () => {
-  appli = await demarrer({ nom: 'clavier', scenario: `${BADGE}\n` });
+  appli = await demarrerPret({ nom: 'clavier', scenario: `${BADGE}\n` });
   page = appli.page;
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -27,18 +27,14 @@ after(async () => {
 beforeEach(async () => {
   // A box left open by a failed test is closed first.
   await page.evaluate(() => {
-    for (let i = 0; i < 5 && !el('modale').hidden; i++) document.querySelector('#modale-actions button')?.click();
+    for (let i = 0; i < 5 && !document.getElementById('modale').hidden; i++) document.querySelector('#modale-actions button')?.click();
   });
   await repartir(page);
   await depuisLeHaut();
 });
 
 // A text in the current message, so that there is something to send.
-const ecrire = (texte) =>
-  page.evaluate((t) => {
-    el('saisie').value = t;
-    surSaisie();
-  }, texte);
+const ecrire = (texte) => dansLaPage(page, (s, t) => s.ecrireTexte(t), texte);
 
 // A click on the brand, which takes no focus: the next Tab goes to the page's first control.
 async function depuisLeHaut() {
@@ -111,15 +107,16 @@ const modaleOuverte = (titre) => attendreModale(page, titre);
 const modaleFermee = () => page.waitForFunction(() => document.getElementById('modale').hidden);
 
 // The picture of the current message, row by row.
-const lignes = () => page.evaluate(() => messageCourant().contenu.lignes);
+const lignes = async () => (await messageCourant(page)).contenu.lignes;
 
 // The colour drawn at the middle of the top edge of cell (x, y) of the grid, where the
 // cursor's square goes.
 const bordCellule = (x, y) =>
-  page.evaluate(
-    (cx, cy) => {
-      const c = etat.grille.cellule;
-      const d = el('grille').getContext('2d').getImageData(cx * c + c / 2, cy * c + 1, 1, 1).data;
+  dansLaPage(
+    page,
+    (s, cx, cy) => {
+      const c = s.celluleGrille;
+      const d = document.getElementById('grille').getContext('2d').getImageData(cx * c + c / 2, cy * c + 1, 1, 1).data;
       return `rgb(${d[0]}, ${d[1]}, ${d[2]})`;
     },
     x,
@@ -172,21 +169,21 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   // Write a message.
   await tabulerVers('textbox', 'Votre texte');
   await page.keyboard.type('Salut');
-  await page.waitForFunction(() => etat.rendus[0]?.largeur > 0 && messageCourant().contenu.texte === 'Salut');
+  await attendreQue(page, (s) => s.rendus[0]?.largeur > 0 && s.message.contenu.texte === 'Salut');
 
   // A font, with the arrows of its group.
   await tabulerVers('radio', 'Standard');
   await appuyer('ArrowRight');
   const grand = await appuyer('ArrowRight');
   assert.deepEqual([grand.name, grand.checked], ['GRAND', true]);
-  assert.equal(await page.evaluate(() => messageCourant().contenu.police), 'grand');
+  assert.equal((await messageCourant(page)).contenu.police, 'grand');
 
   // An effect.
   await tabulerVers('radio', 'Vers la gauche');
   for (let i = 0; i < 3; i++) await appuyer('ArrowRight');
   const fixe = await appuyer('ArrowRight');
   assert.deepEqual([fixe.name, fixe.checked], ['Fixe', true]);
-  assert.equal(await page.evaluate(() => messageCourant().effet), 'fixe');
+  assert.equal((await messageCourant(page)).effet, 'fixe');
 
   // The picture tab, then the text turned into a drawing.
   await tabulerVers('tab', 'Texte', { arriere: true });
@@ -194,7 +191,7 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   assert.deepEqual([onglet.name, onglet.selected], ['Image / dessin', true]);
   await tabulerVers('button', 'Texte → dessin');
   await appuyer('Enter');
-  await page.waitForFunction(() => messageCourant().contenu.lignes?.some((l) => l.includes('#')));
+  await attendreQue(page, (s) => s.message.contenu.lignes?.some((l) => l.includes('#')));
   const avant = await lignes();
 
   // Three cells toggled from the keyboard: (2, 3), then (3, 3), then (3, 4).
@@ -222,7 +219,7 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   assert.equal(champ.role, 'textbox');
   await page.keyboard.type('Kermesse');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => el('statut-texte').textContent === 'Programme « Kermesse » enregistré.');
+  await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Kermesse » enregistré.');
   const retour = await focus();
   assert.equal(decrire(retour), 'button « Enregistrer »');
   assert.ok(anneauVisible(retour));
@@ -240,7 +237,7 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   assert.equal(decrire(fin), 'button « ENVOYER AU BADGE »');
   assert.ok(anneauVisible(fin));
   assert.equal(
-    await page.evaluate(() => el('statut-texte').textContent),
+    await page.evaluate(() => document.getElementById('statut-texte').textContent),
     'Programmation terminée. Vous pouvez débrancher votre badge.',
   );
 });
@@ -262,7 +259,7 @@ test('une boîte garde le focus, se ferme par Échap sans rien faire et le rend 
   const retour = await appuyer('Escape');
   await modaleFermee();
   assert.equal(decrire(retour), 'button « Nouveau »');
-  assert.equal(await page.evaluate(() => messageCourant().contenu.texte), 'Gardé');
+  assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
 });
 
 test('le menu ⋯ au clavier : flèches, Échap, et À propos fermé par Échap rend le focus au menu', async () => {
@@ -306,7 +303,7 @@ test('pendant un envoi, Échap ne ferme pas de boîte ; la réussite vient ensui
   });
   await tabulerVers('button', 'ENVOYER AU BADGE');
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => etat.envoiEnCours);
+  await attendreEnvoi(page, true);
   await tabulerVers('button', "Plus d'options", { arriere: true });
   await appuyer('Enter');
   await appuyer('End');
@@ -315,7 +312,7 @@ test('pendant un envoi, Échap ne ferme pas de boîte ; la réussite vient ensui
   await appuyer('Escape');
   assert.equal(await page.$eval('#modale', (m) => m.hidden), false);
   await page.evaluate(() => window.__libererEnvoi());
-  await page.waitForFunction(() => !etat.envoiEnCours);
+  await attendreEnvoi(page, false);
   // The success box waits behind this one; Escape now closes each in turn.
   await appuyer('Escape');
   await modaleOuverte('Programmation terminée');
@@ -339,10 +336,8 @@ test('les flèches dans les groupes de choix : chaque flèche choisit, aux bouts
     for (const touche of touches) f = await appuyer(touche);
     assert.deepEqual([f.role, f.name, f.checked], ['radio', choisi, true], `${groupe[1]} puis ${touches}`);
   }
-  assert.deepEqual(await page.evaluate(() => [messageCourant().contenu.police, messageCourant().effet]), [
-    'standard',
-    'droite',
-  ]);
+  const { contenu, effet } = await messageCourant(page);
+  assert.deepEqual([contenu.police, effet], ['standard', 'droite']);
 });
 
 test('la liste des messages se parcourt aux flèches, le message choisi suit', async () => {
@@ -393,7 +388,7 @@ test('la grille au clavier : curseur dessiné, bords, Début et Fin, chaque case
   ];
   for (const [touche, attendu, [x, y]] of cas) {
     await appuyer(touche);
-    await page.waitForFunction((a) => el('grille-annonce').textContent === a, {}, attendu);
+    await page.waitForFunction((a) => document.getElementById('grille-annonce').textContent === a, {}, attendu);
     assert.equal(await annonce(), attendu, touche);
     assert.equal(await bordCellule(x, y), 'rgb(255, 255, 255)', `curseur en ${x}, ${y}`);
   }

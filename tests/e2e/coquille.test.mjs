@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test';
 
 import { ecrirePng, lirePng, lireXwd } from './capture.mjs';
 import { ARTEFACTS, demarrer, fenetresX } from './harnais.mjs';
+import { attendrePret } from './page-essai.mjs';
 
 let appli;
 before(async () => {
@@ -116,7 +117,7 @@ test('la politique de sécurité du contenu est en vigueur : un script en ligne 
 // has started: the badge preview's dark background and unlit LEDs, and the page's own
 // colours around it. A blank window, or the page without its style sheet, fails.
 async function pointsAttendus(page) {
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
+  await attendrePret(page);
   return page.evaluate(() => {
     const boite = (selecteur) => document.querySelector(selecteur).getBoundingClientRect();
     const d = window.devicePixelRatio;

@@ -10,8 +10,20 @@ import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 import zlib from 'node:zlib';
 
-import { demarrer } from './harnais.mjs';
+import { demarrerPret } from './harnais.mjs';
 import { appels, attendre, espionner, repartir, saisir, texteDe } from './outils-page.mjs';
+import {
+  attendreQue,
+  attendreRendu,
+  chargerProgramme,
+  dansLaPage,
+  ecrireStatut,
+  messageCourant,
+  messageTexte,
+  programmeDe,
+  programmePropre,
+  statut,
+} from './page-essai.mjs';
 
 let appli;
 let page;
@@ -21,12 +33,11 @@ let journalUsb;
 before(async () => {
   dossierFichiers = mkdtempSync(path.join(os.tmpdir(), 'lumivane-dessin-'));
   journalUsb = path.join(dossierFichiers, 'usb.log');
-  appli = await demarrer({
+  appli = await demarrerPret({
     nom: 'dessin',
     scenario: [`journal ${journalUsb}`, 'appareil 0483 5750 /dev/hidraw3', ''].join('\n'),
   });
   page = appli.page;
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -36,8 +47,8 @@ beforeEach(async () => {
   await repartir(page);
   await page.evaluate(() => {
     document.querySelector('.outil[data-outil="crayon"]').click();
-    el('grille').style.width = '';
-    el('grille').style.height = '';
+    document.getElementById('grille').style.width = '';
+    document.getElementById('grille').style.height = '';
   });
   // Lets the memory answer of the load set its status before a test reads the status line.
   await attendre(300);
@@ -46,7 +57,7 @@ beforeEach(async () => {
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-const contenu = () => page.evaluate(() => copie(messageCourant().contenu));
+const contenu = async () => (await messageCourant(page)).contenu;
 const lignesCourantes = async () => (await contenu()).lignes;
 
 async function onglet(mode) {
@@ -55,8 +66,8 @@ async function onglet(mode) {
 
 // The status line once it shows this text: { texte, classe }.
 async function attendreStatut(texte) {
-  await page.waitForFunction((t) => el('statut-texte').textContent === t, { timeout: 5000 }, texte);
-  return page.$eval('#statut-texte', (e) => ({ texte: e.textContent, classe: e.className }));
+  await page.waitForFunction((t) => document.getElementById('statut-texte').textContent === t, { timeout: 5000 }, texte);
+  return statut(page);
 }
 
 // Eleven rows of w columns with the points given as [x, y] lit.
@@ -68,17 +79,16 @@ function lignesAvec(w, points) {
 
 // Loads a programme whose first message is this picture and shows it.
 async function chargerImage(lignes) {
-  await page.evaluate((l) => chargerDans({ nom: '', messages: [{ contenu: { type: 'image', lignes: l } }] }), lignes);
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await chargerProgramme(page, programmeDe({ contenu: { type: 'image', lignes } }));
 }
 
 // Where the centres of these cells are on the screen, as the grid is shown: the grid is
 // first scrolled so that the first cell is in the middle of its frame.
 async function centresCellules(cellules) {
-  return page.evaluate((liste) => {
-    const g = el('grille');
+  return dansLaPage(page, (s, liste) => {
+    const g = document.getElementById('grille');
     const cadre = g.parentElement;
-    const colonnes = g.width / etat.grille.cellule;
+    const colonnes = g.width / s.celluleGrille;
     const centre = ([cx, cy]) => {
       const b = g.getBoundingClientRect();
       return { x: b.left + ((cx + 0.5) * b.width) / colonnes, y: b.top + ((cy + 0.5) * b.height) / 11 };
@@ -146,7 +156,7 @@ function ecrirePng(nom, largeur, hauteur, couleur) {
 // picture of the current message or the status line has changed.
 // With parBouton, through the button "Importer une image…" and the page's file chooser.
 async function importer(fichier, { parBouton = false } = {}) {
-  const avant = await page.evaluate(() => [JSON.stringify(messageCourant().contenu), el('statut-texte').textContent]);
+  const avant = await dansLaPage(page, (s) => [JSON.stringify(s.message.contenu), document.getElementById('statut-texte').textContent]);
   if (parBouton) {
     const [selecteur] = await Promise.all([
       page.waitForFileChooser({ timeout: 5000 }),
@@ -157,8 +167,9 @@ async function importer(fichier, { parBouton = false } = {}) {
     const entree = await page.$('#fichier-image');
     await entree.uploadFile(fichier);
   }
-  await page.waitForFunction(
-    (a) => JSON.stringify(messageCourant().contenu) !== a[0] || el('statut-texte').textContent !== a[1],
+  await attendreQue(
+    page,
+    (s, a) => JSON.stringify(s.message.contenu) !== a[0] || document.getElementById('statut-texte').textContent !== a[1],
     { timeout: 10000 },
     avant,
   );
@@ -181,15 +192,15 @@ test('texte → image → texte → image : chaque mode retrouve son contenu', a
   assert.equal(await page.$eval('#largeur-image', (s) => s.value), '44');
   assert.deepEqual(
     await page.evaluate(() => ({
-      outil: el('choix-outil').querySelector('.etiquette').textContent,
+      outil: document.getElementById('choix-outil').querySelector('.etiquette').textContent,
       outils: [...document.querySelectorAll('.outil')].map((b) => b.textContent),
       largeur: document.querySelector('label[for="largeur-image"]').textContent,
       boutons: ['btn-importer-image', 'btn-texte-vers-image', 'btn-inverser', 'btn-effacer-image'].map(
-        (id) => [el(id).textContent, el(id).title],
+        (id) => [document.getElementById(id).textContent, document.getElementById(id).title],
       ),
-      fichier: [el('fichier-image').type, el('fichier-image').accept, el('fichier-image').hidden],
-      grille: [el('grille').getAttribute('aria-label'), getComputedStyle(el('grille')).cursor],
-      aide: el('panneau-image').querySelector('p.aide').textContent,
+      fichier: [document.getElementById('fichier-image').type, document.getElementById('fichier-image').accept, document.getElementById('fichier-image').hidden],
+      grille: [document.getElementById('grille').getAttribute('aria-label'), getComputedStyle(document.getElementById('grille')).cursor],
+      aide: document.getElementById('panneau-image').querySelector('p.aide').textContent,
     })),
     {
       outil: 'Outil',
@@ -219,7 +230,7 @@ test('texte → image → texte → image : chaque mode retrouve son contenu', a
   await onglet('image');
   assert.deepEqual(await lignesCourantes(), dessin);
   // The remembered contents stay on the page: stored programmes never carry them.
-  const propre = await page.evaluate(() => programmePropre().messages[0]);
+  const propre = (await programmePropre(page)).messages[0];
   assert.deepEqual(Object.keys(propre).filter((cle) => cle.startsWith('_')), []);
 });
 
@@ -241,7 +252,7 @@ test('« Texte → dessin » sans texte retenu : le message d’erreur, le dessi
   // An empty remembered text is refused the same way.
   await onglet('texte');
   await onglet('image');
-  await page.evaluate(() => statut('', ''));
+  await ecrireStatut(page, '', '');
   await page.click('#btn-texte-vers-image');
   assert.equal((await attendreStatut("Écrivez d'abord un texte dans l'onglet « Texte ».")).classe, 'erreur');
   assert.deepEqual(await lignesCourantes(), dessin);
@@ -251,8 +262,8 @@ test('« Texte → dessin » dont le rendu échoue : rien n’est affiché, le d
   await saisir(page, 'Salut');
   await onglet('image');
   await glisser([1, 1], [1, 1]);
-  const avant = await page.evaluate(() => [copie(messageCourant()), el('statut-texte').textContent]);
-  const echecs = await page.evaluate(async () => {
+  const avant = await dansLaPage(page, (s) => [s.message, document.getElementById('statut-texte').textContent]);
+  const echecs = await dansLaPage(page, async (s) => {
     const original = window.hote.invoquer;
     let echecs = 0;
     window.hote.invoquer = (commande, args) => {
@@ -261,14 +272,14 @@ test('« Texte → dessin » dont le rendu échoue : rien n’est affiché, le d
       return Promise.reject('Argument « message » illisible.');
     };
     try {
-      await texteVersDessin();
+      await s.texteVersDessin();
     } finally {
       window.hote.invoquer = original;
     }
     return echecs;
   });
   assert.equal(echecs, 1);
-  assert.deepEqual(await page.evaluate(() => [copie(messageCourant()), el('statut-texte').textContent]), avant);
+  assert.deepEqual(await dansLaPage(page, (s) => [s.message, document.getElementById('statut-texte').textContent]), avant);
 });
 
 test('« Texte → dessin » : le rendu défilant du texte, ajusté aux largeurs offertes', async () => {
@@ -294,12 +305,11 @@ test('« Texte → dessin » : le rendu défilant du texte, ajusté aux largeurs
     await page.click('.effet[data-effet="fixe"]');
     await onglet('image');
     await page.click('#btn-texte-vers-image');
-    await page.waitForFunction((w) => imageCourante().lignes[0].length === w, { timeout: 5000 }, largeur);
+    await attendreQue(page, (s, w) => s.imageCourante().lignes[0].length === w, { timeout: 5000 }, largeur);
 
     const rendu = await page.evaluate(
-      (t, p) => window.hote.invoquer('rendre', { message: { ...messageVide(), contenu: { type: 'texte', texte: t, police: p } } }),
-      texte,
-      police,
+      (m) => window.hote.invoquer('rendre', { message: m }),
+      messageTexte(texte, { police }),
     );
     assert.equal(rendu.largeur, largeurRendu, texte);
     const attendu = rendu.lignes.map((l) => l.padEnd(largeur, '.'));
@@ -332,9 +342,7 @@ test('la liste des largeurs, élargir puis rétrécir perd ce qui dépassait', a
   assert.equal(await page.$eval('#grille', (g) => g.width), 96 * 16);
   await glisser([60, 5], [60, 5]);
   assert.deepEqual(await lignesCourantes(), lignesAvec(96, [[40, 2], [60, 5]]));
-  await page.waitForFunction(
-    () => etat.rendus[0] && etat.rendus[0].largeur === 96 && etat.rendus[0].lignes[5][60] === '#',
-  );
+  await attendreRendu(page, 0, (r) => r.largeur === 96 && r.lignes[5][60] === '#');
 
   await page.select('#largeur-image', '44');
   assert.deepEqual(await lignesCourantes(), lignesAvec(44, [[40, 2]]));
@@ -394,7 +402,7 @@ test('peindre sur la grille affichée à une autre échelle touche les mêmes ca
   await page.select('#largeur-image', '96');
   // Shown at a quarter of its size (4 px per cell), then at 1.5 times (24 px per cell).
   for (const [largeur, hauteur] of [[384, 44], [2304, 264]]) {
-    await page.evaluate(() => effacerImage());
+    await dansLaPage(page, (s) => void s.effacerImage());
     await page.$eval('#grille', (g, l, h) => {
       g.style.width = `${l}px`;
       g.style.height = `${h}px`;
@@ -428,11 +436,11 @@ test('« Inverser » couvre toute la largeur, « Tout effacer » garde la largeu
   assert.equal(inverse[0], '.' + '#'.repeat(47));
   assert.equal(inverse[10], '#'.repeat(46) + '.#');
   assert.ok(inverse.slice(1, 10).every((l) => l === '#'.repeat(48)));
-  await page.waitForFunction(() => etat.rendus[0] && etat.rendus[0].lignes[5] === '#'.repeat(48));
+  await attendreRendu(page, 0, (r) => r.lignes[5] === '#'.repeat(48));
 
   await page.click('#btn-effacer-image');
   assert.deepEqual(await lignesCourantes(), lignesAvec(48, []));
-  await page.waitForFunction(() => etat.rendus[0] && etat.rendus[0].lignes.every((l) => l === '.'.repeat(48)));
+  await attendreRendu(page, 0, (r) => r.lignes.every((l) => l === '.'.repeat(48)));
   assert.equal(await texteDe(page, '.message-item[data-k="0"] .info'), 'vide');
 });
 
@@ -443,7 +451,7 @@ test('grille de 96 colonnes : colonnes 44–47 et 92–95 ombrées, un séparate
   await chargerImage(lignesAvec(96, [[0, 0]]));
   const lire = () =>
     page.evaluate(() => {
-      const g = el('grille');
+      const g = document.getElementById('grille');
       const d = g.getContext('2d').getImageData(0, 0, g.width, g.height).data;
       const px = (x, y) => Array.from(d.subarray(4 * (y * g.width + x), 4 * (y * g.width + x) + 3));
       const colonnes = g.width / 16;
@@ -500,7 +508,7 @@ test('importer : la figure noire sur blanc devient le dessin et le sélecteur es
   await importer(ecrirePng('noir-sur-blanc.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC)));
   assert.deepEqual(await lignesCourantes(), FIGURE, 'noir-sur-blanc.png');
   assert.equal(await page.$eval('#fichier-image', (e) => e.value), '', 'le sélecteur est vidé');
-  await page.waitForFunction((l) => etat.rendus[0] && etat.rendus[0].lignes.join('') === l.join(''), {}, FIGURE);
+  await attendreRendu(page, 0, (r, l) => r.lignes.join('') === l.join(''), FIGURE);
 });
 
 test('importer : 100 × 50 donne 22 colonnes dans 44 ; 4000 × 10 donne 512 colonnes', async () => {
@@ -541,7 +549,7 @@ test('importer un fichier qui n’est pas une image : le message d’erreur, le 
   });
   assert.deepEqual(await lignesCourantes(), dessin);
   // Every blob URL made for an import is released.
-  const urls = await page.evaluate(async () => {
+  const urls = await dansLaPage(page, async (s) => {
     const creees = [];
     const liberees = [];
     const [creer, liberer] = [URL.createObjectURL, URL.revokeObjectURL];
@@ -555,7 +563,7 @@ test('importer un fichier qui n’est pas une image : le message d’erreur, le 
       liberer.call(URL, u);
     };
     try {
-      await importerImage(new Blob(['pas une image'], { type: 'image/png' }));
+      await s.importerImage(new Blob(['pas une image'], { type: 'image/png' }));
     } finally {
       URL.createObjectURL = creer;
       URL.revokeObjectURL = liberer;
@@ -571,23 +579,26 @@ test('une réponse qui arrive après le chargement d’un autre programme ne le 
   await saisir(page, 'Salut');
   await onglet('image');
   // The picture is read, or the text rendered, but a new programme is loaded meanwhile.
-  const apres = await page.evaluate(async (octets) => {
-    const resultats = [];
-    for (const lancer of [
-      () => importerImage(new Blob([new Uint8Array(octets)], { type: 'image/png' })),
-      () => texteVersDessin(),
-    ]) {
-      changerMode('texte');
-      el('saisie').value = 'Salut';
-      surSaisie();
-      changerMode('image');
-      const attente = lancer();
-      chargerDans(nouveauProgramme());
-      await attente;
-      resultats.push(etat.programme.messages.map((m) => copie(m)));
-    }
-    return resultats;
-  }, png);
+  const apres = await dansLaPage(
+    page,
+    async (s, octets) => {
+      const resultats = [];
+      for (const lancer of [
+        () => s.importerImage(new Blob([new Uint8Array(octets)], { type: 'image/png' })),
+        () => s.texteVersDessin(),
+      ]) {
+        s.changerMode('texte');
+        s.ecrireTexte('Salut');
+        s.changerMode('image');
+        const attente = lancer();
+        s.charger(s.nouveauProgramme());
+        await attente;
+        resultats.push(s.programme.messages.map((m) => JSON.parse(JSON.stringify(m))));
+      }
+      return resultats;
+    },
+    png,
+  );
   for (const messages of apres) {
     assert.ok(messages.every((m) => m.contenu.type === 'texte' && m.contenu.texte === '' && !m._image));
   }
@@ -597,14 +608,18 @@ test('une image importée pendant qu’on revient au texte attend dans l’ongle
   const png = [...readFileSync(ecrirePng('pendant.png', 44, 11, (x, y) => (estFigure(x, y) ? NOIR : BLANC)))];
   await saisir(page, 'Salut');
   await onglet('image');
-  const contenus = await page.evaluate(async (octets) => {
-    const attente = importerImage(new Blob([new Uint8Array(octets)], { type: 'image/png' }));
-    changerMode('texte');
-    await attente;
-    const texte = copie(messageCourant().contenu);
-    changerMode('image');
-    return [texte, copie(messageCourant().contenu)];
-  }, png);
+  const contenus = await dansLaPage(
+    page,
+    async (s, octets) => {
+      const attente = s.importerImage(new Blob([new Uint8Array(octets)], { type: 'image/png' }));
+      s.changerMode('texte');
+      await attente;
+      const texte = JSON.parse(JSON.stringify(s.message.contenu));
+      s.changerMode('image');
+      return [texte, JSON.parse(JSON.stringify(s.message.contenu))];
+    },
+    png,
+  );
   assert.deepEqual(contenus, [
     { type: 'texte', texte: 'Salut', police: 'standard' },
     { type: 'image', lignes: FIGURE },
@@ -634,7 +649,7 @@ test('un dessin envoyé au badge donne les blocs que décrivent ses lignes', asy
 
   await page.click('#btn-envoyer');
   await attendreStatut('Programmation terminée. Vous pouvez débrancher votre badge.');
-  await page.waitForFunction(() => !el('modale').hidden);
+  await page.waitForFunction(() => !document.getElementById('modale').hidden);
   await page.click('#modale-actions button');
   // 96 columns are 12 blocks; in row r, byte b holds columns 8b to 8b + 7, bit 7 leftmost.
   const attendu = lignes.map((l) =>

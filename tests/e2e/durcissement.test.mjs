@@ -6,14 +6,24 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { demarrer } from './harnais.mjs';
-import { cliquerDansLaModale } from './outils-page.mjs';
+import { demarrerPret } from './harnais.mjs';
+import { cliquerDansLaModale, modaleOuverte } from './outils-page.mjs';
+import {
+  attendrePret,
+  attendreQue,
+  chargerProgramme,
+  message,
+  messageTexte,
+  programmeDe,
+  rafraichirListeProgrammes,
+  statut,
+} from './page-essai.mjs';
 
 let appli;
 let page;
 let programmes;
 before(async () => {
-  appli = await demarrer({ nom: 'durcissement' });
+  appli = await demarrerPret({ nom: 'durcissement' });
   page = appli.page;
   programmes = path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge', 'programmes');
 });
@@ -21,27 +31,9 @@ after(async () => {
   await appli?.arreter();
 });
 
-const pret = () => page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
-const statut = () => page.$eval('#statut-texte', (e) => ({ texte: e.textContent, classe: e.className }));
-
-async function attendreModale(titre) {
-  await page.waitForFunction(
-    (t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t,
-    { timeout: 15000 },
-    titre,
-  );
-}
+const attendreModale = (titre) => modaleOuverte(page, titre, 15000);
 
 const repondre = (libelle) => cliquerDansLaModale(page, libelle);
-
-const texteMessage = (t) => ({
-  contenu: { type: 'texte', texte: t, police: 'standard' },
-  effet: 'gauche',
-  vitesse: 4,
-  clignotement: false,
-  bordure: false,
-  actif: true,
-});
 
 test('la page se charge et s’utilise sans enfreindre sa politique de sécurité', async () => {
   // Every violation from the start of the document on, through a fresh load of the page.
@@ -52,27 +44,27 @@ test('la page se charge et s’utilise sans enfreindre sa politique de sécurit�
     );
   });
   await page.reload({ waitUntil: 'load' });
-  await pret();
+  await attendrePret(page);
 
   // Inline-styled paths of the page: the gauge, the modals built from markup, the
   // picture tab and the mini previews.
-  await page.evaluate((m) => chargerDans({ nom: 'Politique', messages: [m, m, m] }), texteMessage('X'.repeat(80)));
-  await pret();
+  const long = messageTexte('X'.repeat(80));
+  await chargerProgramme(page, { nom: 'Politique', messages: [long, long, long] });
   // The gauge's width is set from the script once the memory use has been answered.
   await page.waitForFunction(() => parseFloat(document.getElementById('jauge-memoire').style.width) > 0);
   await page.click('#btn-plus');
   await page.click('#btn-aide');
   await attendreModale("Mode d'emploi");
   await repondre('Fermer');
-  const etat = await page.evaluate(() => ({
+  const constat = await page.evaluate(() => ({
     violations: window.__violations,
     // The page's own style sheet and icon are loaded.
     fond: getComputedStyle(document.body).backgroundColor,
     icone: document.querySelector('.marque img').naturalWidth,
   }));
-  assert.deepEqual(etat.violations, []);
-  assert.notEqual(etat.fond, 'rgba(0, 0, 0, 0)');
-  assert.ok(etat.icone > 0, 'icône chargée');
+  assert.deepEqual(constat.violations, []);
+  assert.notEqual(constat.fond, 'rgba(0, 0, 0, 0)');
+  assert.ok(constat.icone > 0, 'icône chargée');
 });
 
 test('la politique refuse styles en ligne, plug-ins, adresse de base et envoi de formulaire', async () => {
@@ -133,18 +125,18 @@ test('la politique refuse styles en ligne, plug-ins, adresse de base et envoi de
 });
 
 test('le nom choisi dans la liste ouvre et supprime ce fichier-là, pas celui de son nom enregistré', async () => {
-  writeFileSync(path.join(programmes, 'Salon (2).json'), JSON.stringify({ nom: 'copie', messages: [texteMessage('Copie')] }));
-  writeFileSync(path.join(programmes, 'Salon _2_.json'), JSON.stringify({ nom: 'autre', messages: [texteMessage('Autre')] }));
-  await page.evaluate(() => rafraichirListeProgrammes(''));
+  writeFileSync(path.join(programmes, 'Salon (2).json'), JSON.stringify({ nom: 'copie', messages: [messageTexte('Copie')] }));
+  writeFileSync(path.join(programmes, 'Salon _2_.json'), JSON.stringify({ nom: 'autre', messages: [messageTexte('Autre')] }));
+  await rafraichirListeProgrammes(page, '');
 
   await page.select('#liste-programmes', 'Salon (2)');
   await attendreModale('Ouvrir un programme');
   await repondre('Ouvrir');
-  await page.waitForFunction(() => etat.programme.nom === 'copie');
-  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Copie');
+  await attendreQue(page, (s) => s.programme.nom === 'copie');
+  assert.equal((await message(page, 0)).contenu.texte, 'Copie');
   // The first test left a programme too long for the badge: once the opened one is measured,
   // the gauge says it fits again in the status line. Let that happen before deleting.
-  await page.waitForFunction(() => !etat.capaciteDepassee);
+  await attendreQue(page, (s) => !s.capaciteDepassee);
 
   await page.click('#btn-supprimer');
   await attendreModale('Supprimer');
@@ -155,14 +147,13 @@ test('le nom choisi dans la liste ouvre et supprime ce fichier-là, pas celui de
 });
 
 test('enregistrer sous « #session » est refusé avec une phrase qui demande un autre nom', async () => {
-  await page.evaluate((m) => chargerDans({ nom: '', messages: [m] }), texteMessage('Gardé'));
-  await pret();
+  await chargerProgramme(page, programmeDe(messageTexte('Gardé')));
   await page.click('#btn-enregistrer');
   await attendreModale('Enregistrer le programme');
   await page.keyboard.type('#session');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('statut-texte').classList.contains('erreur'));
-  assert.deepEqual(await statut(), {
+  assert.deepEqual(await statut(page), {
     texte: "Ce nom est réservé par l'application : choisissez un autre nom.",
     classe: 'erreur',
   });

@@ -70,9 +70,9 @@ test('etat_badge suit le badge, une ligne « détection : » par changement', as
   ];
   for (const [lignes, attendu] of etapes) {
     changerScenario(...lignes);
-    const etat = await invoquer('etat_badge', {});
-    assert.deepEqual(etat, attendu);
-    assert.deepEqual(Object.keys(etat), ['connecte', 'plusieurs']);
+    const reponse = await invoquer('etat_badge', {});
+    assert.deepEqual(reponse, attendu);
+    assert.deepEqual(Object.keys(reponse), ['connecte', 'plusieurs']);
   }
   const detections = journal().filter((ligne) => ligne.startsWith('détection : '));
   assert.deepEqual(detections, [

@@ -8,7 +8,26 @@ import path from 'node:path';
 import { after, afterEach, before, beforeEach, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
-import { basculerDebug, cliquerDansLaModale, figerMinuteries } from './outils-page.mjs';
+import { basculerDebug, cliquerDansLaModale, figerMinuteries, modaleOuverte } from './outils-page.mjs';
+import {
+  attendrePret,
+  attendreQue,
+  changerDebug,
+  chargerProgramme,
+  dansLaPage,
+  debug,
+  ecrireStatut,
+  message,
+  messageImage,
+  messageTexte,
+  nommerProgramme,
+  programme,
+  programmeMoteur,
+  programmeNeuf,
+  programmePropre,
+  rafraichirListeProgrammes,
+  statut,
+} from './page-essai.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const AUTRE_BADGE = 'appareil 0483 5750 /dev/hidraw4';
@@ -69,8 +88,7 @@ async function espionner() {
 
 const appels = (commande) => page.evaluate((c) => window.__appels.filter((a) => a.commande === c), commande);
 const texte = (selecteur) => page.$eval(selecteur, (e) => e.textContent);
-const statutAffiche = () =>
-  page.$eval('#statut-texte', (e) => ({ texte: e.textContent, classe: e.className }));
+const statutAffiche = () => statut(page);
 // Keeps every text the status line shows from now on in `window.__statuts`.
 function suivreStatut() {
   return page.evaluate(() => {
@@ -86,11 +104,7 @@ function suivreStatut() {
 const modaleVisible = () => page.$eval('#modale', (e) => !e.hidden);
 
 async function attendreModale(titre) {
-  await page.waitForFunction(
-    (t) => !document.getElementById('modale').hidden && document.getElementById('modale-titre').textContent === t,
-    { timeout: 15000 },
-    titre,
-  );
+  await modaleOuverte(page, titre, 15000);
   return page.evaluate(() => ({
     corps: document.getElementById('modale-corps').textContent,
     paragraphes: [...document.querySelectorAll('#modale-corps p')].map((p) => ({
@@ -106,24 +120,13 @@ async function attendreModale(titre) {
 
 const repondre = (libelle) => cliquerDansLaModale(page, libelle);
 
-const REGLAGES = { vitesse: 4, clignotement: false, bordure: false, actif: true };
-const image = (largeur) => ({
-  contenu: { type: 'image', lignes: new Array(11).fill('#'.repeat(largeur)) },
-  effet: 'gauche',
-  ...REGLAGES,
-});
-const texteMessage = (t, effet = 'gauche') => ({
-  contenu: { type: 'texte', texte: t, police: 'standard' },
-  effet,
-  ...REGLAGES,
-});
+const image = (largeur) => messageImage(new Array(11).fill('#'.repeat(largeur)));
 
 // Loads a programme through the page and waits for its eight renders and its gauge.
 async function charger(p) {
   const avant = (await appels('capacite')).length;
-  await page.evaluate((q) => chargerDans(q), p);
+  await chargerProgramme(page, p);
   await attendreCapacite(avant + 1);
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
 }
 
 // Until `n` memory queries have been answered and none is pending.
@@ -138,10 +141,11 @@ async function jusqua(condition) {
 }
 
 async function attendreCapacite(n) {
-  await page.waitForFunction(
-    (k) => {
+  await attendreQue(
+    page,
+    (s, k) => {
       const c = window.__appels.filter((a) => a.commande === 'capacite');
-      return etat.minuterieCapacite === null && c.length >= k && c.every((a) => a.fin !== null);
+      return !s.capaciteEnAttente && c.length >= k && c.every((a) => a.fin !== null);
     },
     { timeout: 5000 },
     n,
@@ -160,7 +164,7 @@ before(async () => {
     d.dismiss().catch(() => {});
   });
   programmes = path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge', 'programmes');
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
+  await attendrePret(page);
 });
 after(async () => {
   await appli?.arreter();
@@ -168,37 +172,37 @@ after(async () => {
 });
 // A failed test may leave a box open: close it so that the next test starts clean.
 afterEach(async () => {
-  await page.evaluate(() => {
+  await dansLaPage(page, (s) => {
     for (let i = 0; i < 5 && !document.getElementById('modale').hidden; i++) {
       document.querySelector('#modale-actions button:first-child')?.click();
     }
-    etat.debug = false;
+    s.debug = false;
     document.getElementById('bandeau-debug').hidden = true;
   });
 });
 beforeEach(async () => {
   await espionner();
   await charger({ nom: '', messages: [] });
-  await page.evaluate(() => statut(''));
+  await ecrireStatut(page, '');
 });
 
 // Reloads the page: its start-up runs again.
 async function relancer() {
   await page.reload();
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
+  await attendrePret(page);
 }
 
 test('démarrage : la session rend les 8 messages, la liste est remplie, le premier état du badge ne dit rien', async () => {
   const messages = Array.from({ length: 8 }, (_, k) =>
-    texteMessage(`Msg ${k + 1}`, k === 7 ? 'fixe' : 'gauche'),
+    messageTexte(`Msg ${k + 1}`, { effet: k === 7 ? 'fixe' : 'gauche' }),
   );
   // No pending save of this page may overwrite the file written below.
-  await page.waitForFunction(() => etat.minuterieSauvegarde === null);
+  await attendreQue(page, (s) => !s.sauvegardeEnAttente);
   writeFileSync(path.join(programmes, '_session.json'), JSON.stringify({ nom: 'Salon', messages }, null, 2));
   writeFileSync(path.join(programmes, 'Zoo.json'), JSON.stringify({ nom: 'Zoo', messages: [] }));
   await relancer();
 
-  const p = await page.evaluate(() => programmePropre());
+  const p = await programmePropre(page);
   assert.equal(p.nom, 'Salon');
   assert.deepEqual(
     p.messages.map((m) => [m.contenu.texte, m.effet]),
@@ -225,8 +229,8 @@ test('démarrage : la session rend les 8 messages, la liste est remplie, le prem
   writeFileSync(path.join(programmes, '_session.json'), '{"nom": "abîmé", "messages": [');
   rmSync(path.join(programmes, 'Zoo.json'));
   await relancer();
-  const neuf = await page.evaluate(() => programmePropre());
-  assert.deepEqual(neuf, await page.evaluate(() => nouveauProgramme()));
+  const neuf = await programmePropre(page);
+  assert.deepEqual(neuf, await programmeNeuf(page));
   // The broken file is put aside by the application, which says where; nothing is
   // written before the user changes something.
   const misDeCote = readdirSync(programmes).filter((nom) => /^_session \(illisible .+\)\.json$/.test(nom));
@@ -272,9 +276,9 @@ test('jauge : textes, largeur et couleur pour 24, 40, 63, 64 et 65 blocs', async
 test('jauge : le rouge à chaque réponse au-delà, le vert une fois en revenant, 150 ms après la dernière demande', async () => {
   const relancerCapacite = async () => {
     const n = (await appels('capacite')).length;
-    await page.evaluate(() => {
-      statut('repère');
-      majCapacite();
+    await dansLaPage(page, (s) => {
+      s.statut('repère');
+      s.majCapacite();
     });
     await attendreCapacite(n + 1);
     return statutAffiche();
@@ -295,8 +299,8 @@ test('jauge : le rouge à chaque réponse au-delà, le vert une fois en revenant
   const avant = (await appels('capacite')).length;
   await figerMinuteries(page);
   try {
-    const enAttente = await page.evaluate(() => {
-      for (let i = 0; i < 5; i++) majCapacite();
+    const enAttente = await dansLaPage(page, (s) => {
+      for (let i = 0; i < 5; i++) s.majCapacite();
       return window.__minuteries.enAttente(150);
     });
     assert.equal(enAttente, 1);
@@ -319,7 +323,7 @@ test('indicateur : débranché, doublé, rebranché ; une demande ratée ne chan
   assert.equal(await texte('#etat-texte'), 'Aucun badge détecté');
   assert.deepEqual(await statutAffiche(), { texte: TEXTE_AUCUN_BADGE, classe: '' });
 
-  await page.evaluate(() => statut('repère'));
+  await ecrireStatut(page, 'repère');
   changerScenario(BADGE, AUTRE_BADGE);
   await attendreEtat('plusieurs');
   assert.equal(await texte('#etat-texte'), 'Plusieurs badges branchés');
@@ -371,7 +375,7 @@ test('indicateur : débranché, doublé, rebranché ; une demande ratée ne chan
 test('envoi réel : la barre suit les progressions, la boîte de réussite, aucun etat_badge pendant l’envoi', async () => {
   changerScenario(BADGE, 'delai_ecriture_ms 200');
   await page.waitForFunction(() => document.getElementById('etat-badge').dataset.etat === 'connecte');
-  await charger({ nom: '', messages: [texteMessage('Bonjour')] });
+  await charger({ nom: '', messages: [messageTexte('Bonjour')] });
   await page.evaluate(() => {
     window.__largeurs = [];
     window.__progressions = [];
@@ -390,7 +394,7 @@ test('envoi réel : la barre suit les progressions, la boîte de réussite, aucu
   assert.equal(await page.$eval('#btn-envoyer', (b) => b.disabled), true);
   assert.equal(await page.$eval('#progression', (e) => e.hidden), false);
   // A second press during the send does nothing.
-  await page.evaluate(() => envoyerAuBadge());
+  await dansLaPage(page, (s) => s.envoyer());
 
   const boite = await attendreModale('Programmation terminée');
   assert.deepEqual(boite.paragraphes, [
@@ -429,7 +433,7 @@ test('envoi réel : la barre suit les progressions, la boîte de réussite, aucu
     envoi.fin,
   );
   assert.deepEqual(envoi.args.debug, false);
-  assert.deepEqual(envoi.args.programme, await page.evaluate(() => programmeMoteur()));
+  assert.deepEqual(envoi.args.programme, await programmeMoteur(page));
 });
 
 test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel envoi garde sa barre', async () => {
@@ -438,7 +442,7 @@ test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel env
   await page.waitForFunction(() => document.getElementById('etat-badge').dataset.etat === 'absent', {
     timeout: 6000,
   });
-  await charger({ nom: '', messages: [texteMessage('Bonjour')] });
+  await charger({ nom: '', messages: [messageTexte('Bonjour')] });
   await page.click('#btn-envoyer');
   const boite = await attendreModale("Le badge n'a pas été programmé");
   assert.deepEqual(boite.paragraphes, [
@@ -463,7 +467,7 @@ test('envoi sans badge : la boîte d’échec et le statut rouge ; un nouvel env
   changerScenario(BADGE, 'delai_ecriture_ms 250');
   await page.click('#btn-envoyer');
   await new Promise((r) => setTimeout(r, 1800));
-  assert.deepEqual(await page.evaluate(() => [etat.envoiEnCours, document.getElementById('progression').hidden]), [
+  assert.deepEqual(await dansLaPage(page, (s) => [s.envoiEnCours, document.getElementById('progression').hidden]), [
     true,
     false,
   ]);
@@ -489,9 +493,9 @@ test('envoi de messages trop longs : la phrase de l’application', async () => 
 });
 
 test('mode debug : le bandeau, pas de barre, les rapports de rapports_debug', async () => {
-  await charger({ nom: '', messages: [texteMessage('Bonjour'), image(16)] });
+  await charger({ nom: '', messages: [messageTexte('Bonjour'), image(16)] });
   await basculerDebug(page);
-  assert.equal(await page.evaluate(() => etat.debug), true);
+  assert.equal(await debug(page), true);
   assert.equal(await page.$eval('#bandeau-debug', (e) => e.hidden), false);
 
   await page.evaluate(() => {
@@ -504,10 +508,9 @@ test('mode debug : le bandeau, pas de barre, les rapports de rapports_debug', as
   await suivreStatut();
   await page.click('#btn-envoyer');
   await attendreModale('Rapports HID (mode debug)');
-  const rapports = await page.evaluate(() => window.__original('rapports_debug', { programme: programmeMoteur() }));
-  const { blocs, total } = await page.evaluate(() =>
-    window.__original('capacite', { programme: programmeMoteur() }),
-  );
+  const moteur = await programmeMoteur(page);
+  const rapports = await page.evaluate((p) => window.__original('rapports_debug', { programme: p }), moteur);
+  const { blocs, total } = await page.evaluate((p) => window.__original('capacite', { programme: p }), moteur);
   assert.ok(rapports.startsWith('Rapport  1 :\n'));
   assert.equal(
     await texte('#modale-corps pre'),
@@ -533,18 +536,18 @@ test('mode debug : le bandeau, pas de barre, les rapports de rapports_debug', as
     return e.defaultPrevented;
   });
   assert.equal(empeche, true);
-  assert.equal(await page.evaluate(() => etat.debug), false);
+  assert.equal(await debug(page), false);
   assert.equal(await page.$eval('#bandeau-debug', (e) => e.hidden), true);
 });
 
 test('enregistrer : nom sans ses blancs, liste remplie, nom rendu choisi ; Entrée valide ; annuler ne fait rien', async () => {
-  await charger({ nom: '', messages: [texteMessage('Premier')] });
+  await charger({ nom: '', messages: [messageTexte('Premier')] });
   const cas = [
     { tape: '  Salon 2026  ', envoye: 'Salon 2026', stocke: 'Salon 2026' },
     { tape: ' Fête! ', envoye: 'Fête!', stocke: 'Fête_' },
   ];
   for (const c of cas) {
-    await page.evaluate(() => (etat.programme.nom = ''));
+    await nommerProgramme(page, '');
     await page.click('#btn-enregistrer');
     const boite = await attendreModale('Enregistrer le programme');
     assert.equal(boite.paragraphes[0].texte, 'Donnez un nom à cet ensemble de 8 messages :');
@@ -565,7 +568,7 @@ test('enregistrer : nom sans ses blancs, liste remplie, nom rendu choisi ; Entr�
     await page.waitForFunction((n) => document.getElementById('statut-texte').textContent.includes(n), {}, c.stocke);
     const [appel] = (await appels('enregistrer_programme')).slice(-1);
     assert.equal(appel.args.programme.nom, c.envoye);
-    assert.deepEqual(appel.args.programme, await page.evaluate(() => programmePropre()));
+    assert.deepEqual(appel.args.programme, await programmePropre(page));
     assert.deepEqual(await statutAffiche(), { texte: `Programme « ${c.stocke} » enregistré.`, classe: 'ok' });
     assert.equal(await page.$eval('#liste-programmes', (e) => e.value), c.stocke);
   }
@@ -597,9 +600,9 @@ test('enregistrer : nom sans ses blancs, liste remplie, nom rendu choisi ; Entr�
 });
 
 test('enregistrer sous le nom d’un autre programme demande avant de le remplacer', async () => {
-  writeFileSync(path.join(programmes, 'Gardé.json'), JSON.stringify({ nom: 'Gardé', messages: [texteMessage('À garder')] }));
-  await charger({ nom: '', messages: [texteMessage('Nouveau texte')] });
-  await page.evaluate(() => rafraichirListeProgrammes(''));
+  writeFileSync(path.join(programmes, 'Gardé.json'), JSON.stringify({ nom: 'Gardé', messages: [messageTexte('À garder')] }));
+  await charger({ nom: '', messages: [messageTexte('Nouveau texte')] });
+  await rafraichirListeProgrammes(page, '');
   await page.click('#btn-enregistrer');
   await attendreModale('Enregistrer le programme');
   await page.keyboard.type('Gardé');
@@ -614,7 +617,7 @@ test('enregistrer sous le nom d’un autre programme demande avant de le remplac
   await page.select('#liste-programmes', 'Gardé');
   await attendreModale('Ouvrir un programme');
   await repondre('Ouvrir');
-  await page.waitForFunction(() => etat.programme.nom === 'Gardé');
+  await attendreQue(page, (s) => s.programme.nom === 'Gardé');
   await page.click('#btn-enregistrer');
   await attendreModale('Enregistrer le programme');
   await page.keyboard.press('Enter');
@@ -623,9 +626,9 @@ test('enregistrer sous le nom d’un autre programme demande avant de le remplac
 });
 
 test('ouvrir avec confirmation, supprimer, nouveau', async () => {
-  writeFileSync(path.join(programmes, 'Vitrine.json'), JSON.stringify({ nom: 'Vitrine', messages: [texteMessage('Soldes')] }));
-  await charger({ nom: '', messages: [texteMessage('En cours')] });
-  await page.evaluate(() => rafraichirListeProgrammes(''));
+  writeFileSync(path.join(programmes, 'Vitrine.json'), JSON.stringify({ nom: 'Vitrine', messages: [messageTexte('Soldes')] }));
+  await charger({ nom: '', messages: [messageTexte('En cours')] });
+  await rafraichirListeProgrammes(page, '');
 
   // Refused: the list goes back to "— Choisir —", the messages stay.
   await page.select('#liste-programmes', 'Vitrine');
@@ -637,7 +640,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   ]);
   await repondre('Annuler');
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), '');
-  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'En cours');
+  assert.equal((await message(page, 0)).contenu.texte, 'En cours');
   assert.equal((await appels('charger_programme')).length, 0);
 
   await page.select('#liste-programmes', 'Vitrine');
@@ -645,8 +648,8 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await repondre('Ouvrir');
   await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Programme « Vitrine » ouvert.');
   assert.equal(await page.$eval('#statut-texte', (e) => e.className), 'ok');
-  const ouvert = () => [etat.programme.nom, etat.programme.messages[0].contenu.texte, etat.programme.messages.length];
-  assert.deepEqual(await page.evaluate(ouvert), [
+  const { nom, messages } = await programme(page);
+  assert.deepEqual([nom, messages[0].contenu.texte, messages.length], [
     'Vitrine',
     'Soldes',
     8,
@@ -661,7 +664,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   await repondre('Ouvrir');
   await page.waitForFunction(() => document.getElementById('statut-texte').className === 'erreur');
   assert.equal(await texte('#statut-texte'), 'Fichier introuvable.');
-  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
+  assert.equal((await message(page, 0)).contenu.texte, 'Soldes');
   // Gone from the folder, it is gone from the list too.
   await page.waitForFunction(
     () => ![...document.querySelectorAll('#liste-programmes option')].some((o) => o.value === 'Vitrine'),
@@ -679,7 +682,7 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   assert.equal(await modaleVisible(), false);
   assert.equal((await appels('supprimer_programme')).length, 0);
 
-  await page.evaluate(() => rafraichirListeProgrammes('Vitrine'));
+  await rafraichirListeProgrammes(page, 'Vitrine');
   await page.click('#btn-supprimer');
   assert.equal(
     (await attendreModale('Supprimer')).paragraphes[0].texte,
@@ -694,20 +697,20 @@ test('ouvrir avec confirmation, supprimer, nouveau', async () => {
   assert.equal(existsSync(path.join(programmes, 'Vitrine.json')), false);
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), '');
   assert.ok(!(await page.$$eval('#liste-programmes option', (os) => os.map((o) => o.value))).includes('Vitrine'));
-  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes', 'messages intacts');
+  assert.equal((await message(page, 0)).contenu.texte, 'Soldes', 'messages intacts');
 
   // New: refused keeps everything; accepted empties the messages.
   await page.click('#btn-nouveau');
   assert.equal((await attendreModale('Nouveau')).paragraphes[0].texte, 'Effacer les 8 messages et repartir de zéro ?');
   await repondre('Annuler');
-  assert.equal(await page.evaluate(() => etat.programme.messages[0].contenu.texte), 'Soldes');
+  assert.equal((await message(page, 0)).contenu.texte, 'Soldes');
   writeFileSync(path.join(programmes, 'Zoo.json'), JSON.stringify({ nom: 'Zoo', messages: [] }));
-  await page.evaluate(() => rafraichirListeProgrammes('Zoo'));
+  await rafraichirListeProgrammes(page, 'Zoo');
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), 'Zoo');
   await page.click('#btn-nouveau');
   await attendreModale('Nouveau');
   await repondre('Effacer');
-  assert.deepEqual(await page.evaluate(() => programmePropre()), await page.evaluate(() => nouveauProgramme()));
+  assert.deepEqual(await programmePropre(page), await programmeNeuf(page));
   assert.deepEqual(await statutAffiche(), { texte: 'Nouveau programme.', classe: '' });
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), '');
 });
@@ -735,7 +738,7 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
   await page.click('#titre-message');
   assert.equal(await menuCache(), true);
 
-  await charger({ nom: '', messages: [texteMessage('Exporté')] });
+  await charger({ nom: '', messages: [messageTexte('Exporté')] });
   await page.click('#btn-plus');
   await page.click('#btn-exporter');
   assert.equal(await menuCache(), true);
@@ -745,13 +748,13 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
   writeFileSync(path.join(appli.dossier, 'pas-un-programme.json'), '{}');
   rmSync(dossier, { recursive: true, force: true });
   mkdirSync(dossier);
-  await page.evaluate(() => (etat.programme.nom = 'Été / soir'));
+  await nommerProgramme(page, 'Été / soir');
   await page.click('#btn-plus');
   await page.click('#btn-exporter');
   await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Fichier enregistré.');
   assert.equal(await page.$eval('#statut-texte', (e) => e.className), 'ok');
   const ecrit = JSON.parse(readFileSync(chemin, 'utf8'));
-  assert.deepEqual(ecrit, await page.evaluate(() => programmePropre()));
+  assert.deepEqual(ecrit, await programmePropre(page));
   assert.deepEqual(await page.evaluate(() => window.__proposes), ['mes-messages.json', 'Été _ soir.json']);
 
   // Cancelled dialogs: nothing.
@@ -773,7 +776,7 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
   assert.equal(await modaleVisible(), false);
 
   // Open the exported file: it replaces the working messages once the user agrees.
-  await charger({ nom: '', messages: [texteMessage('Autre chose')] });
+  await charger({ nom: '', messages: [messageTexte('Autre chose')] });
   await page.evaluate((c) => (window.__reponseDialogue = c), chemin);
   for (const bouton of ['Annuler', 'Ouvrir']) {
     await page.click('#btn-plus');
@@ -784,17 +787,18 @@ test('fichiers : le menu ⋯, enregistrer et ouvrir par les dialogues', async ()
   }
   await page.waitForFunction(() => document.getElementById('statut-texte').textContent === 'Fichier ouvert.');
   assert.equal(await page.$eval('#statut-texte', (e) => e.className), 'ok');
-  assert.deepEqual(await page.evaluate(() => [etat.programme.nom, etat.programme.messages[0].contenu.texte]), [
+  const importe = await programme(page);
+  assert.deepEqual([importe.nom, importe.messages[0].contenu.texte], [
     'Été / soir',
     'Exporté',
   ]);
 });
 
 test('deux boîtes demandées ensemble s’ouvrent l’une après l’autre, chacune rend son choix', async () => {
-  await page.evaluate(() => {
+  await dansLaPage(page, (s) => {
     window.__choix = [];
-    modale('Première', '<p>1</p>', [{ libelle: 'A', valeur: 'a' }, { libelle: 'B' }]).then((c) => window.__choix.push(c));
-    confirmer('Seconde', 'Deux ?', 'Oui').then((c) => window.__choix.push(c));
+    s.modale('Première', '<p>1</p>', [{ libelle: 'A', valeur: 'a' }, { libelle: 'B' }]).then((c) => window.__choix.push(c));
+    s.confirmer('Seconde', 'Deux ?', 'Oui').then((c) => window.__choix.push(c));
   });
   await attendreModale('Première');
   assert.deepEqual(await page.evaluate(() => window.__choix), []);
@@ -881,8 +885,8 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
   const fichierPiege = path.join(programmes, `${PIEGE}.json`);
   const fichierLu = path.join(programmes, `${PIEGE.replace(/[^\p{L}\p{N} -]/gu, '_')}.json`);
   writeFileSync(fichierPiege, '{"messages": []}');
-  writeFileSync(fichierLu, JSON.stringify({ nom: PIEGE, messages: [texteMessage('Piège')] }));
-  await page.evaluate(() => rafraichirListeProgrammes(''));
+  writeFileSync(fichierLu, JSON.stringify({ nom: PIEGE, messages: [messageTexte('Piège')] }));
+  await rafraichirListeProgrammes(page, '');
   const pieges = () => page.evaluate(() => document.querySelectorAll('img:not([src="icone.png"])').length);
 
   // The list.
@@ -901,7 +905,7 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
   assert.equal(await page.$eval('#liste-programmes', (e) => e.value), PIEGE);
 
   // The name field of the save box holds the name itself.
-  await page.evaluate(() => (etat.programme.nom = '"><img src=x onerror=alert(1)>'));
+  await nommerProgramme(page, '"><img src=x onerror=alert(1)>');
   await page.click('#btn-enregistrer');
   await attendreModale('Enregistrer le programme');
   assert.equal(await page.$eval('#modale-corps input', (e) => e.value), '"><img src=x onerror=alert(1)>');
@@ -916,16 +920,20 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
   assert.equal(await pieges(), 0);
   await repondre('Compris');
 
-  await page.evaluate((p) => {
-    etat.debug = true;
-    window.__remplacer.envoyer = { valeur: `MODE DEBUG\n${p}` };
-  }, PIEGE);
+  await dansLaPage(
+    page,
+    (s, p) => {
+      s.debug = true;
+      window.__remplacer.envoyer = { valeur: `MODE DEBUG\n${p}` };
+    },
+    PIEGE,
+  );
   await page.click('#btn-envoyer');
   await attendreModale('Rapports HID (mode debug)');
   assert.equal(await texte('#modale-corps pre'), `MODE DEBUG\n${PIEGE}`);
   assert.equal(await pieges(), 0);
   await repondre('Fermer');
-  await page.evaluate(() => (etat.debug = false));
+  await changerDebug(page, false);
 
   await page.evaluate((p) => (window.__remplacer.version = { valeur: p }), PIEGE);
   await page.click('#btn-plus');
@@ -937,7 +945,7 @@ test('un nom ou un texte qui contient du HTML reste du texte partout', async () 
 
   // The cut-word warning of the editor.
   const mot = '<img/src=x/onerror=alert(1)>';
-  await charger({ nom: '', messages: [texteMessage(mot, 'fixe')] });
+  await charger({ nom: '', messages: [messageTexte(mot, { effet: 'fixe' })] });
   await page.waitForFunction(() => document.querySelector('#info-texte .alerte') !== null);
   assert.ok((await texte('#info-texte')).includes(`« ${mot} »`));
   assert.equal(await pieges(), 0);

@@ -19,6 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+import { attendrePret } from './page-essai.mjs';
 import { fenetresX as fenetresXDirectes } from './x11.mjs';
 
 export const BINAIRE = process.env.LUMIVANE_BINAIRE;
@@ -322,6 +323,22 @@ export async function demarrer({
     await arreterTout();
     throw erreur;
   }
+}
+
+/**
+ * Starts the application as `demarrer` does (same options), then waits until its page is
+ * ready: the script ran and the eight renders of the programme are drawn. Stops it again
+ * when it never gets ready.
+ */
+export async function demarrerPret(options) {
+  const appli = await demarrer(options);
+  try {
+    await attendrePret(appli.page);
+  } catch (erreur) {
+    await appli.arreter();
+    throw erreur;
+  }
+  return appli;
 }
 
 // Top-level windows of the display that have a title: [{ titre, largeur, hauteur, x, y }].

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { demarrer, environnementOutil } from './harnais.mjs';
+import { dansLaPage } from './page-essai.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
@@ -151,9 +152,10 @@ test("l'outil lit les programmes de l'application et dit la mémoire comme la ja
   assert.deepEqual(lignes.slice(0, 12), [`Message 1 (${rendu.largeur} colonnes)`, ...rendu.lignes]);
 
   const { ok: capacite } = await invoquer('capacite', { programme: PROGRAMME_APPLI });
-  const jauge = await appli.page.evaluate(
-    (total, max) => {
-      afficherCapacite(total, max);
+  const jauge = await dansLaPage(
+    appli.page,
+    (s, total, max) => {
+      s.afficherCapacite(total, max);
       return document.getElementById('memoire-texte').textContent;
     },
     capacite.total,

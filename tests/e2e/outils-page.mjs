@@ -1,8 +1,11 @@
 // Helpers for the tests of the editing page: a recorder put around `hote.invoquer` (which
 // can also hold back or replace `rendre` answers), reading LED centres off a canvas, and
-// bringing the page back to a fresh programme between tests.
+// bringing the page back to a fresh programme between tests. What the page keeps inside
+// (its state, its functions) is reached through page-essai.mjs only.
 
 import assert from 'node:assert/strict';
+
+import { attendreEnvoi, attendreQue, chargerProgrammeNeuf } from './page-essai.mjs';
 
 export const attendre = (ms) => new Promise((resoudre) => setTimeout(resoudre, ms));
 
@@ -104,9 +107,8 @@ export async function repartir(page) {
       window.hote.invoquer = window.__invoquerOriginal;
       delete window.__invoquerOriginal;
     }
-    chargerDans(nouveauProgramme());
   });
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await chargerProgrammeNeuf(page);
 }
 
 // The lit state of the 11 × 44 LEDs of a canvas, read at each LED centre: true when the
@@ -232,7 +234,7 @@ export async function preparerSessionDebug(page, texte, nom) {
     nom,
   );
   await basculerDebug(page);
-  await page.waitForFunction(() => etat.debug);
+  await attendreQue(page, (s) => s.debug);
 }
 
 // A send in debug mode: the send button, then the dump's "Fermer".
@@ -240,7 +242,7 @@ export async function envoyerEnDebug(page) {
   await cliquerAuCentre(page, '#btn-envoyer');
   await modaleOuverte(page, 'Rapports HID (mode debug)');
   await fermerModalePar(page, 'Fermer');
-  await page.waitForFunction(() => !etat.envoiEnCours);
+  await attendreEnvoi(page, false);
 }
 
 // Opens the saved programme again from the list. The list holds "— Choisir —" and that

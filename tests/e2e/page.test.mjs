@@ -5,7 +5,7 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 
-import { ARTEFACTS, demarrer } from './harnais.mjs';
+import { ARTEFACTS, demarrerPret } from './harnais.mjs';
 import {
   appels,
   attendre,
@@ -17,16 +17,25 @@ import {
   saisir,
   texteDe,
 } from './outils-page.mjs';
+import {
+  attendrePret,
+  attendreQue,
+  attendreRendu,
+  dansLaPage,
+  message,
+  messageTexte,
+  programmePropre,
+  rendu as renduDe,
+} from './page-essai.mjs';
 
 let appli;
 let page;
 let fichierSession;
 
 before(async () => {
-  appli = await demarrer({ nom: 'page' });
+  appli = await demarrerPret({ nom: 'page' });
   page = appli.page;
   fichierSession = path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge', 'programmes', '_session.json');
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
 });
 after(async () => {
   await appli?.arreter();
@@ -41,11 +50,6 @@ function rendreDirect(message) {
     message,
   );
 }
-
-const texteMessage = (texte, effet = 'gauche', police = 'standard') => ({
-  contenu: { type: 'texte', texte, police },
-  effet,
-});
 
 // Boxes of the elements named, in CSS pixels of the page.
 function boites(selecteur) {
@@ -62,7 +66,7 @@ const distincts = (valeurs) => [...new Set(valeurs.map((v) => Math.round(v)))];
 test('à 1180 × 800 : la liste en colonne de 340 px, chaque colonne défile seule', async () => {
   assert.deepEqual(await page.evaluate(() => [innerWidth, innerHeight]), [1180, 800]);
   await saisir(page, 'Bonjour');
-  await page.waitForFunction(() => etat.rendus[0]?.largeur === 41);
+  await attendreRendu(page, 0, (r) => r.largeur === 41);
   await page.screenshot({ path: path.join(ARTEFACTS, 'page-1180x800.png') });
 
   const [colonne] = await boites('#colonne-messages');
@@ -112,7 +116,7 @@ test('à 1000 × 760 : la liste en grille de cartes, le pied empilé, les effets
     await session.detach();
   });
   await saisir(page, 'Bonjour');
-  await page.waitForFunction(() => etat.rendus[0]?.largeur === 41);
+  await attendreRendu(page, 0, (r) => r.largeur === 41);
   await page.evaluate(() => document.getElementById('principal').scrollTo(0, 0));
   await page.screenshot({ path: path.join(ARTEFACTS, 'page-1000x760.png') });
 
@@ -145,6 +149,8 @@ test('à 1000 × 760 : la liste en grille de cartes, le pied empilé, les effets
   assert.equal(await page.evaluate(() => document.scrollingElement.scrollWidth), 1000);
 });
 
+// This test and the one of programmePropre… are about the page's own functions: they call
+// them by name, not through page-essai.mjs.
 test('dessinerMatrice : 44 colonnes au plus, halo, fond du badge', async () => {
   const cas = [
     { nom: '60 colonnes', largeur: 60, motif: (x, y) => (x + y) % 3 === 0 },
@@ -205,7 +211,7 @@ test('taper Bonjour : la mini suit le rendu, la ligne d’info le décrit', asyn
   await page.waitForFunction(
     () => document.getElementById('info-texte').textContent === "7 caractères · 41 colonnes · tient sur l'écran.",
   );
-  const rendu = await rendreDirect(texteMessage('Bonjour'));
+  const rendu = await rendreDirect(messageTexte('Bonjour'));
   assert.equal(rendu.largeur, 41);
   assert.deepEqual(await lireLeds(page, '.message-item[data-k="0"] .mini', 4), ledsAttendues(rendu));
   assert.equal(await texteDe(page, '.message-item[data-k="0"] .info'), '← vitesse 4');
@@ -222,7 +228,7 @@ test('taper Bonjour : la mini suit le rendu, la ligne d’info le décrit', asyn
 test('un mot trop large en « fixe » : l’alerte, avec le mot échappé', async () => {
   await page.click('.effet[data-effet="fixe"]');
   await saisir(page, 'Vive <b>anniversaire');
-  await page.waitForFunction(() => etat.rendus[0]?.mot_coupe === '<b>anniversaire');
+  await attendreRendu(page, 0, (r) => r.mot_coupe === '<b>anniversaire');
   const info = await page.$eval('#info-texte', (e) => ({
     texte: e.textContent,
     alertes: e.querySelectorAll('.alerte').length,
@@ -261,8 +267,9 @@ test('ligne d’info : nombre de caractères, colonnes et pages', async () => {
     await page.evaluate((l) => (window.__options = { largeur: l }), largeur);
     await page.click(`.effet[data-effet="${effet}"]`);
     await saisir(page, texte);
-    await page.waitForFunction(
-      (l, t) => etat.rendus[etat.courant]?.largeur === l && messageCourant().contenu.texte === t,
+    await attendreQue(
+      page,
+      (s, l, t) => s.rendus[s.courant]?.largeur === l && s.message.contenu.texte === t,
       {},
       largeur,
       texte,
@@ -276,19 +283,19 @@ test('les réponses de rendre arrivées dans le désordre sont écartées', asyn
   await saisir(page, 'Bon');
   await page.waitForFunction(() => window.__tardives === 1, { timeout: 5000 });
   await attendre(50);
-  const rendu = await rendreDirect(texteMessage('Bon'));
-  const rendus0 = await page.evaluate(() => etat.rendus[0]);
+  const rendu = await rendreDirect(messageTexte('Bon'));
+  const rendus0 = await renduDe(page, 0);
   assert.deepEqual(rendus0, rendu, 'le dernier rendu demandé reste');
   assert.deepEqual(await lireLeds(page, '.message-item[data-k="0"] .mini', 4), ledsAttendues(rendu));
   assert.equal(await texteDe(page, '#info-texte'), `3 caractères · ${rendu.largeur} colonnes · tient sur l'écran.`);
   // The late answer was for an earlier text and is narrower: it would have shown.
-  const ancien = await rendreDirect(texteMessage('Bo'));
+  const ancien = await rendreDirect(messageTexte('Bo'));
   assert.notEqual(ancien.largeur, rendu.largeur);
 });
 
 test('vitesse et interrupteurs sans rendre ; l’effet et la police avec', async () => {
   await saisir(page, 'Salut');
-  await page.waitForFunction(() => etat.rendus[0]?.lignes[0].length > 0);
+  await attendreRendu(page, 0, (r) => r.lignes[0].length > 0);
   await espionner(page);
 
   await page.focus('#vitesse');
@@ -298,11 +305,9 @@ test('vitesse et interrupteurs sans rendre ; l’effet et la police avec', async
   await page.click('#bordure + .glissiere');
   await attendre(100);
   assert.equal((await appels(page, 'rendre')).length, 0);
+  const m = await message(page, 0);
   assert.deepEqual(
-    await page.evaluate(() => {
-      const m = etat.programme.messages[0];
-      return [m.vitesse, m.clignotement, m.bordure, document.getElementById('vitesse-val').textContent];
-    }),
+    [m.vitesse, m.clignotement, m.bordure, await texteDe(page, '#vitesse-val')],
     [6, true, true, '6'],
   );
   assert.equal(await texteDe(page, '.message-item[data-k="0"] .info'), '← vitesse 6 · clignote · bordure');
@@ -316,12 +321,12 @@ test('vitesse et interrupteurs sans rendre ; l’effet et la police avec', async
   );
 
   // A font choice drops the page's private "ordi" settings, from the model and the engine.
-  await page.evaluate(() => (etat.programme.messages[0].contenu.ordi = { reglage: 1 }));
+  await dansLaPage(page, (s) => void (s.programme.messages[0].contenu.ordi = { reglage: 1 }));
   await page.click('.police[data-police="petite"]');
   await page.waitForFunction(() => window.__appels.filter((a) => a.commande === 'rendre').length === 2);
   const dernier = (await appels(page, 'rendre'))[1].args.message.contenu;
   assert.deepEqual(dernier, { type: 'texte', texte: 'Salut', police: 'petite' });
-  assert.equal(await page.evaluate(() => 'ordi' in etat.programme.messages[0].contenu), false);
+  assert.equal(await dansLaPage(page, (s) => 'ordi' in s.programme.messages[0].contenu), false);
   assert.deepEqual(await page.$$eval('.police.actif', (e) => e.map((b) => b.dataset.police)), ['petite']);
 });
 
@@ -329,13 +334,13 @@ test('la case « Envoyer » de la liste et l’interrupteur se suivent ; mini gr
   await saisir(page, 'Salut');
   await page.click('.message-item[data-k="0"] label.envoyer');
   const cases = () =>
-    page.evaluate(() => ({
+    dansLaPage(page, (s) => ({
       interrupteur: document.getElementById('actif').checked,
       caseListe: document.querySelector('.message-item[data-k="0"] .envoyer input').checked,
       inactif: document.querySelector('.message-item[data-k="0"]').classList.contains('inactif'),
       opacite: getComputedStyle(document.querySelector('.message-item[data-k="0"] .mini')).opacity,
-      modele: etat.programme.messages[0].actif,
-      courant: etat.courant,
+      modele: s.programme.messages[0].actif,
+      courant: s.courant,
     }));
   assert.deepEqual(await cases(), {
     interrupteur: false,
@@ -361,9 +366,9 @@ test('la case « Envoyer » de la liste et l’interrupteur se suivent ; mini gr
   // Another message's box changes that message alone and does not select it.
   await page.click('.message-item[data-k="3"] label.envoyer');
   assert.deepEqual(
-    await page.evaluate(() => [
-      etat.courant,
-      etat.programme.messages[3].actif,
+    await dansLaPage(page, (s) => [
+      s.courant,
+      s.programme.messages[3].actif,
       document.getElementById('actif').checked,
     ]),
     [0, false, false],
@@ -371,8 +376,8 @@ test('la case « Envoyer » de la liste et l’interrupteur se suivent ; mini gr
   // A click elsewhere on the item selects it and fills the editor.
   await page.click('.message-item[data-k="3"] .mini');
   assert.deepEqual(
-    await page.evaluate(() => ({
-      courant: etat.courant,
+    await dansLaPage(page, (s) => ({
+      courant: s.courant,
       titre: document.getElementById('titre-message').textContent,
       selection: [...document.querySelectorAll('.message-item.selection')].map((e) => e.dataset.k),
       saisie: document.getElementById('saisie').value,
@@ -386,7 +391,7 @@ test('un symbole remplace la sélection et se tape comme une lettre', async () =
   await saisir(page, 'abcd');
   await page.evaluate(() => document.getElementById('saisie').setSelectionRange(1, 3));
   await page.click('.symbole:nth-child(1)');
-  await page.waitForFunction(() => etat.programme.messages[0].contenu.texte === 'a♥d');
+  await attendreQue(page, (s) => s.programme.messages[0].contenu.texte === 'a♥d');
   assert.deepEqual(
     await page.evaluate(() => {
       const s = document.getElementById('saisie');
@@ -407,7 +412,7 @@ test('la session est enregistrée 600 ms après la dernière frappe, une fois, s
     // The message goes through the picture tab and back, so it remembers an (empty) picture.
     await page.click('.onglet[data-mode="image"]');
     await page.click('.onglet[data-mode="texte"]');
-    assert.equal(await page.evaluate(() => Array.isArray(etat.programme.messages[0]._image?.lignes)), true);
+    assert.equal(await dansLaPage(page, (s) => Array.isArray(s.programme.messages[0]._image?.lignes)), true);
     // Let a save the tab changes asked for go out, then start from no session file.
     await espionner(page);
     if (await page.evaluate(() => window.__minuteries.declencher(600))) {
@@ -429,7 +434,7 @@ test('la session est enregistrée 600 ms après la dernière frappe, une fois, s
     const sauvegardes = await appels(page, 'sauver_session');
     assert.equal(sauvegardes.length, 1);
 
-    const propre = await page.evaluate(() => programmePropre());
+    const propre = await programmePropre(page);
     assert.equal(propre.messages[0].contenu.texte, 'Salut');
     assert.deepEqual(sauvegardes[0].args.programme, propre);
     const contenu = await lireQuandPresent(fichierSession);
@@ -474,7 +479,7 @@ test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', asyn
       echappe: echapper('<a href="x">&</a>'),
     };
   });
-  await page.waitForFunction(() => etat.rendus.every((r) => r !== null));
+  await attendrePret(page);
   const envoyes = await page.evaluate(() => Array.from({ length: 8 }, (_, k) => estEnvoye(k)));
   assert.deepEqual(resultat, {
     nombre: 8,
@@ -498,14 +503,14 @@ test('au démarrage, la page reprend la session enregistrée', async () => {
   await saisir(page, 'À demain');
   await page.click('.effet[data-effet="bas"]');
   await page.click('.message-item[data-k="5"] label.envoyer');
-  await page.waitForFunction(() => etat.minuterieSauvegarde === null, { timeout: 3000 });
-  const avant = await page.evaluate(() => programmePropre());
+  await attendreQue(page, (s) => !s.sauvegardeEnAttente, { timeout: 3000 });
+  const avant = await programmePropre(page);
 
   await page.reload();
-  await page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
-  assert.deepEqual(await page.evaluate(() => programmePropre()), avant);
+  await attendrePret(page);
+  assert.deepEqual(await programmePropre(page), avant);
   assert.deepEqual(
-    await page.evaluate(() => [etat.courant, document.getElementById('saisie').value]),
+    await dansLaPage(page, (s) => [s.courant, document.getElementById('saisie').value]),
     [0, ''],
   );
   await page.click('.message-item[data-k="2"] .mini');

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { demarrer } from './harnais.mjs';
+import { messageTexte } from './page-essai.mjs';
 
 let appli;
 let programmes;
@@ -24,14 +25,8 @@ const invoquer = (commande, args = {}) =>
     args,
   );
 
-const DEFAUT = {
-  contenu: { type: 'texte', texte: '', police: 'standard' },
-  effet: 'gauche',
-  vitesse: 4,
-  clignotement: false,
-  bordure: false,
-  actif: true,
-};
+// A fresh message, as the application completes a programme with.
+const DEFAUT = messageTexte('');
 
 // Every member written out, in the order of the file form.
 const PROGRAMME = {

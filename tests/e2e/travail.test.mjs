@@ -7,15 +7,14 @@ import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } 
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { BINAIRE, demarrer, fenetresX } from './harnais.mjs';
+import { BINAIRE, demarrerPret, fenetresX } from './harnais.mjs';
 import { figerMinuteries, modaleOuverte, saisir } from './outils-page.mjs';
+import { programme, statut } from './page-essai.mjs';
 import { couvrirEcran } from './x11.mjs';
 
 const dossierDonnees = (appli) => path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge');
 const fichierSession = (appli) => path.join(dossierDonnees(appli), 'programmes', '_session.json');
 const lireSession = (appli) => JSON.parse(readFileSync(fichierSession(appli), 'utf8'));
-const pret = (page) => page.waitForFunction(() => typeof etat !== 'undefined' && etat.rendus.every((r) => r !== null));
-const statut = (page) => page.$eval('#statut-texte', (e) => ({ texte: e.textContent, classe: e.className }));
 
 async function attendreQue(condition, message, delai = 15_000) {
   const limite = Date.now() + delai;
@@ -45,10 +44,9 @@ function relancer(appli, delai = 30_000) {
 
 for (const signal of ['SIGTERM', 'SIGHUP']) {
   test(`${signal} au groupe juste après la dernière touche : la modification est enregistrée`, async () => {
-    const appli = await demarrer({ nom: `fermeture-${signal}` });
+    const appli = await demarrerPret({ nom: `fermeture-${signal}` });
     try {
       const { page } = appli;
-      await pret(page);
       // The page's own 600 ms save never comes: only the close can write the edit.
       await figerMinuteries(page);
       await saisir(page, 'Au revoir');
@@ -71,10 +69,9 @@ for (const signal of ['SIGTERM', 'SIGHUP']) {
 }
 
 test('fermer après un enregistrement déjà fait n’écrit rien de plus', async () => {
-  const appli = await demarrer({ nom: 'fermeture-enregistree' });
+  const appli = await demarrerPret({ nom: 'fermeture-enregistree' });
   try {
     const { page } = appli;
-    await pret(page);
     await saisir(page, 'Déjà là');
     await attendreQue(
       () => existsSync(fichierSession(appli)) && lireSession(appli).messages[0].contenu.texte === 'Déjà là',
@@ -94,10 +91,9 @@ test('fermer après un enregistrement déjà fait n’écrit rien de plus', asyn
 });
 
 test('un deuxième lancement met la première fenêtre au premier plan et se termine', async () => {
-  const appli = await demarrer({ nom: 'instance-premiere' });
+  const appli = await demarrerPret({ nom: 'instance-premiere' });
   try {
     const { page } = appli;
-    await pret(page);
     // The user turned to another program, whose window covers ours.
     const titres = async () => (await fenetresX(appli.affichage)).map((f) => f.titre);
     const decouvrir = await couvrirEcran(appli.affichage, 'Autre programme');
@@ -117,16 +113,14 @@ test('un deuxième lancement met la première fenêtre au premier plan et se ter
 });
 
 test('une première fenêtre qui ne répond plus n’empêche pas la deuxième de démarrer', async () => {
-  const premiere = await demarrer({ nom: 'instance-figee' });
+  const premiere = await demarrerPret({ nom: 'instance-figee' });
   let seconde = null;
   try {
-    await pret(premiere.page);
     process.kill(premiere.application.pid, 'SIGSTOP');
-    seconde = await demarrer({
+    seconde = await demarrerPret({
       nom: 'instance-seconde',
       environnement: { DISPLAY: premiere.affichage, XDG_DATA_HOME: path.join(premiere.dossier, 'donnees') },
     });
-    await pret(seconde.page);
     assert.equal(await seconde.page.evaluate(() => window.hote.invoquer('version')), '1.0.0');
   } finally {
     process.kill(premiere.application.pid, 'SIGCONT');
@@ -137,13 +131,12 @@ test('une première fenêtre qui ne répond plus n’empêche pas la deuxième d
 
 test('un enregistrement de la session qui échoue reste signalé, jusqu’au suivant qui réussit', async () => {
   // The data folder is a file: no programmes folder can be made in it.
-  const appli = await demarrer({
+  const appli = await demarrerPret({
     nom: 'sauvegarde-refusee',
     preparer: (dossier) => writeFileSync(path.join(dossier, 'donnees', 'com.lumivane.ledbadge'), 'pas un dossier'),
   });
   try {
     const { page } = appli;
-    await pret(page);
     const alerte = () => page.$eval('#alerte-sauvegarde', (e) => (e.hidden ? null : e.textContent));
     await saisir(page, 'Perdu ?');
     await page.waitForFunction(() => !document.getElementById('alerte-sauvegarde').hidden, { timeout: 10_000 });
@@ -185,7 +178,7 @@ test('une session illisible est mise de côté, dite une fois, et jamais remplac
     null,
     2,
   );
-  const appli = await demarrer({
+  const appli = await demarrerPret({
     nom: 'session-illisible',
     preparer: (dossier) => {
       const programmes = path.join(dossier, 'donnees', 'com.lumivane.ledbadge', 'programmes');
@@ -195,7 +188,6 @@ test('une session illisible est mise de côté, dite une fois, et jamais remplac
   });
   try {
     const { page } = appli;
-    await pret(page);
     const { texte, classe } = await statut(page);
     assert.equal(classe, 'erreur');
     const m = /^La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « (.+) »\. Le travail repart d'un programme vide\.$/.exec(texte);
@@ -203,7 +195,7 @@ test('une session illisible est mise de côté, dite une fois, et jamais remplac
     const ecartee = m[1];
     assert.equal(path.dirname(ecartee), path.dirname(fichierSession(appli)));
     assert.equal(readFileSync(ecartee, 'utf8'), illisible);
-    assert.equal(await page.evaluate(() => etat.programme.messages.every((x) => x.contenu.texte === '')), true);
+    assert.equal((await programme(page)).messages.every((x) => x.contenu.texte === ''), true);
     assert.equal(existsSync(fichierSession(appli)), false, 'rien n’est écrit avant une modification');
 
     await saisir(page, 'Nouveau');
