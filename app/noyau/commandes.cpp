@@ -1,5 +1,6 @@
-// Dispatch of the page's commands: exact name lookup, argument decoding in the order the
-// command lists them, then the body. The shell's own rejection texts are in phrases.hpp.
+// Dispatch of the page's commands: exact name lookup, then the command's own decoding of
+// the arguments it declared and its body. The command layer's one catch for the work:
+// whatever a command throws ends as a sentence (the sentences are in phrases.cpp).
 #include "commandes.hpp"
 
 #include <utility>
@@ -8,58 +9,15 @@
 #include "phrases.hpp"
 
 namespace noyau {
-namespace {
+namespace detail {
 
-constexpr std::string_view cle(Argument argument) {
-    switch (argument) {
-        case Argument::Message:
-            return "message";
-        case Argument::Programme:
-            return "programme";
-        case Argument::Debug:
-            return "debug";
-        case Argument::Nom:
-            return "nom";
-        case Argument::Chemin:
-            return "chemin";
-    }
-    return "";
+const Json* membre(const Json& arguments, std::string_view cle) {
+    if (!arguments.is_object()) return nullptr;
+    const auto it = arguments.find(cle);
+    return it == arguments.end() ? nullptr : &*it;
 }
 
-// Reads one argument into `arguments`; false when it is missing or of the wrong type.
-bool decoder(Argument argument, const Json& valeur, Arguments& arguments) {
-    switch (argument) {
-        case Argument::Message: {
-            if (!valeur.is_object()) return false;
-            auto message = moteur::lire_message(valeur);
-            if (!message) return false;
-            arguments.message = std::move(*message);
-            return true;
-        }
-        case Argument::Programme: {
-            if (!valeur.is_object()) return false;
-            auto programme = moteur::lire_programme(valeur);
-            if (!programme) return false;
-            arguments.programme = std::move(*programme);
-            return true;
-        }
-        case Argument::Debug:
-            if (!valeur.is_boolean()) return false;
-            arguments.debug = valeur.get<bool>();
-            return true;
-        case Argument::Nom:
-            if (!valeur.is_string()) return false;
-            arguments.nom = valeur.get<std::string>();
-            return true;
-        case Argument::Chemin:
-            if (!valeur.is_string()) return false;
-            arguments.chemin = valeur.get<std::string>();
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
+}  // namespace detail
 
 Json lire_arguments(std::string_view texte) {
     if (texte.size() > TAILLE_MAX_ARGUMENTS) return Json();
@@ -82,18 +40,10 @@ Resultat TableCommandes::executer(std::string_view nom, const Json& arguments,
     const Commande* commande = trouver(nom);
     if (commande == nullptr) return std::unexpected(phrase_commande_inconnue(nom));
 
-    Arguments decodes;
-    for (const Argument argument : commande->arguments) {
-        const Json* valeur = nullptr;
-        if (arguments.is_object()) {
-            const auto it = arguments.find(cle(argument));
-            if (it != arguments.end()) valeur = &*it;
-        }
-        if (valeur == nullptr || !decoder(argument, *valeur, decodes))
-            return std::unexpected(phrase_argument_invalide(cle(argument), nom));
-    }
     try {
-        return commande->corps(decodes, contexte);
+        auto appel = commande->appel(arguments, contexte);
+        if (!appel) return std::unexpected(phrase_argument_invalide(appel.error().cle, nom));
+        return std::move(*appel);
     } catch (...) {
         // A broken body must not take the shell down: the page gets a sentence.
         return std::unexpected(phrase_erreur_interne(nom));

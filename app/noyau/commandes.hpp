@@ -3,13 +3,16 @@
 // chooses the thread (immediate commands on the interface thread, tasks on a pool).
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "moteur/modele.hpp"
 #include "hote.hpp"
@@ -24,16 +27,46 @@ using Resultat = std::expected<Json, std::string>;
 
 enum class Execution { Immediate, Tache };
 
-// The argument keys, decoded in the order a command lists them.
-enum class Argument { Message, Programme, Debug, Nom, Chemin };
-
-struct Arguments {
-    std::optional<moteur::Message> message;
-    std::optional<moteur::Programme> programme;
-    bool debug = false;
-    std::string nom;
-    std::string chemin;
+// One argument a command takes: its key in the page's object, and how its value is read
+// (nothing when the value is of the wrong type or cannot be decoded).
+template <typename T>
+struct Argument {
+    std::string_view cle;
+    std::optional<T> (*lire)(const Json& valeur);
 };
+
+// Every argument the commands take, one row each (key, reader, type): a new argument is
+// one more row here. A command lists the ones its body takes, and the body receives them
+// decoded, in that order.
+namespace argument {
+
+template <typename T, std::expected<T, moteur::ErreurLecture> (*lire_objet)(const Json&)>
+std::optional<T> objet(const Json& valeur) {
+    if (!valeur.is_object()) return std::nullopt;
+    auto lu = lire_objet(valeur);
+    if (!lu) return std::nullopt;
+    return std::move(*lu);
+}
+
+inline std::optional<bool> booleen(const Json& valeur) {
+    if (!valeur.is_boolean()) return std::nullopt;
+    return valeur.get<bool>();
+}
+
+inline std::optional<std::string> texte(const Json& valeur) {
+    if (!valeur.is_string()) return std::nullopt;
+    return valeur.get<std::string>();
+}
+
+inline constexpr Argument<moteur::Message> message{"message",
+                                                  objet<moteur::Message, moteur::lire_message>};
+inline constexpr Argument<moteur::Programme> programme{
+    "programme", objet<moteur::Programme, moteur::lire_programme>};
+inline constexpr Argument<bool> debug{"debug", booleen};
+inline constexpr Argument<std::string> nom{"nom", texte};
+inline constexpr Argument<std::string> chemin{"chemin", texte};
+
+}  // namespace argument
 
 class SessionEnAttente;
 
@@ -45,13 +78,63 @@ struct Contexte {
     SessionEnAttente* session = nullptr;
 };
 
-using Corps = std::function<Resultat(const Arguments&, Contexte&)>;
+// The argument a command could not decode: missing, or of the wrong type.
+struct ArgumentRefuse {
+    std::string_view cle;
+};
+
+// Decodes the arguments a command declared, then runs its body with them; the body does
+// not run when one is refused.
+using Appel =
+    std::function<std::expected<Resultat, ArgumentRefuse>(const Json& arguments, Contexte&)>;
 
 struct Commande {
     Execution execution;
-    std::vector<Argument> arguments;
-    Corps corps;
+    Appel appel;
 };
+
+namespace detail {
+
+// The member `cle` of the page's object, if it has one.
+[[nodiscard]] const Json* membre(const Json& arguments, std::string_view cle);
+
+// Reads one declared argument into `lu`; false, with its key in `refuse`, when it is
+// missing or cannot be decoded.
+template <typename T>
+bool lire(const Argument<T>& argument, const Json& arguments, std::optional<T>& lu,
+          std::string_view& refuse) {
+    if (const Json* valeur = membre(arguments, argument.cle)) lu = argument.lire(*valeur);
+    if (!lu) refuse = argument.cle;
+    return lu.has_value();
+}
+
+template <typename Corps, typename... T, std::size_t... I>
+std::expected<Resultat, ArgumentRefuse> appeler(const Corps& corps,
+                                                const std::tuple<Argument<T>...>& declares,
+                                                std::index_sequence<I...>, const Json& arguments,
+                                                Contexte& contexte) {
+    [[maybe_unused]] std::tuple<std::optional<T>...> lus;
+    [[maybe_unused]] std::string_view refuse;
+    // In the declared order, stopping at the first refused.
+    if (!(lire(std::get<I>(declares), arguments, std::get<I>(lus), refuse) && ...))
+        return std::unexpected(ArgumentRefuse{refuse});
+    return corps(contexte, std::move(*std::get<I>(lus))...);
+}
+
+}  // namespace detail
+
+// A command whose body takes the context, then each declared argument's value:
+//   commande(Execution::Immediate, rendre, argument::message)
+// with `Resultat rendre(Contexte&, const moteur::Message&)`.
+template <typename Corps, typename... T>
+    requires std::is_invocable_r_v<Resultat, const Corps&, Contexte&, T&&...>
+[[nodiscard]] Commande commande(Execution execution, Corps corps, Argument<T>... arguments) {
+    return {execution, [corps = std::move(corps), declares = std::tuple(arguments...)](
+                           const Json& valeurs, Contexte& contexte) {
+                return detail::appeler(corps, declares, std::index_sequence_for<T...>{}, valeurs,
+                                       contexte);
+            }};
+}
 
 class TableCommandes {
 public:
@@ -60,8 +143,8 @@ public:
     [[nodiscard]] const Commande* trouver(std::string_view nom) const;
     // Decodes the arguments and runs the body on the calling thread. An unknown name or
     // a missing or undecodable argument is rejected with the shell's own text and the
-    // body does not run; an exception out of a body is answered with the shell's text
-    // for an internal error.
+    // body does not run; an exception out of the decoding or the body is answered with
+    // the shell's text for an internal error: no exception leaves the table.
     [[nodiscard]] Resultat executer(std::string_view nom, const Json& arguments,
                                     Contexte& contexte) const;
 

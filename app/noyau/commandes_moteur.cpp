@@ -7,13 +7,12 @@
 namespace noyau {
 namespace {
 
-Resultat rendre(const Arguments& arguments, Contexte&) {
-    return moteur::rendu_json(*arguments.message);
+Resultat rendre(Contexte&, const moteur::Message& message) {
+    return moteur::rendu_json(message);
 }
 
-Resultat capacite(const Arguments& arguments, Contexte&) {
-    const moteur::Capacite capacite =
-        moteur::compter_blocs(moteur::emplacements(*arguments.programme));
+Resultat capacite(Contexte&, const moteur::Programme& programme) {
+    const moteur::Capacite capacite = moteur::compter_blocs(moteur::emplacements(programme));
     Json blocs = Json::array();
     for (const unsigned nombre : capacite.blocs) blocs.push_back(nombre);
     Json reponse = Json::object();
@@ -23,23 +22,24 @@ Resultat capacite(const Arguments& arguments, Contexte&) {
     return reponse;
 }
 
-Resultat rapports_debug(const Arguments& arguments, Contexte&) {
-    const auto encodage = moteur::encoder(moteur::emplacements(*arguments.programme));
+Resultat rapports_debug(Contexte&, const moteur::Programme& programme) {
+    const auto encodage = moteur::encoder(moteur::emplacements(programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
     return Json(moteur::texte_rapports(encodage->rapports));
 }
 
-Resultat version(const Arguments&, Contexte&) {
+Resultat version(Contexte&) {
     return Json(VERSION);
 }
 
 }  // namespace
 
 void ajouter_commandes_moteur(TableCommandes& table) {
-    table.ajouter("rendre", {Execution::Immediate, {Argument::Message}, rendre});
-    table.ajouter("capacite", {Execution::Immediate, {Argument::Programme}, capacite});
-    table.ajouter("rapports_debug", {Execution::Immediate, {Argument::Programme}, rapports_debug});
-    table.ajouter("version", {Execution::Immediate, {}, version});
+    table.ajouter("rendre", commande(Execution::Immediate, rendre, argument::message));
+    table.ajouter("capacite", commande(Execution::Immediate, capacite, argument::programme));
+    table.ajouter("rapports_debug",
+                  commande(Execution::Immediate, rapports_debug, argument::programme));
+    table.ajouter("version", commande(Execution::Immediate, version));
 }
 
 }  // namespace noyau

@@ -2,7 +2,6 @@
 // these bodies run on a pool thread and block until it answers.
 #include "envoi.hpp"
 
-#include <exception>
 #include <string>
 #include <variant>
 
@@ -30,34 +29,24 @@ std::string texte_debug(const moteur::Encodage& encodage) {
                             moteur::texte_rapports(encodage.rapports));
 }
 
-using IssueEnvoi = std::expected<void, std::variant<moteur::ErreurBadge, moteur::PanneFilUsb>>;
-
-IssueEnvoi programmer_badge(const moteur::Encodage& encodage, Hote& hote) {
-    try {
-        return moteur::programmer(encodage.rapports, encodage.delais,
-                                 [&hote](unsigned envoyes, unsigned total) {
-                                     Json charge = Json::object();
-                                     charge["envoyes"] = envoyes;
-                                     charge["total"] = total;
-                                     try {
-                                         hote.emettre("progression", charge);
-                                     } catch (...) {
-                                         // A lost progress event does not stop the send.
-                                     }
-                                 });
-    } catch (const std::exception& e) {
-        return std::unexpected(moteur::PanneFilUsb{e.what()});
-    } catch (...) {
-        return std::unexpected(moteur::PanneFilUsb{"exception inconnue"});
-    }
+// Progress goes to the page as "progression" events; the transport drops a failure of one
+// and the send goes on.
+std::expected<void, moteur::EchecUsb> programmer_badge(const moteur::Encodage& encodage, Hote& hote) {
+    return moteur::programmer(encodage.rapports, encodage.delais,
+                             [&hote](unsigned envoyes, unsigned total) {
+                                 Json charge = Json::object();
+                                 charge["envoyes"] = envoyes;
+                                 charge["total"] = total;
+                                 hote.emettre("progression", charge);
+                             });
 }
 
-Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
-    const auto encodage = moteur::encoder(moteur::emplacements(*arguments.programme));
+Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool debug) {
+    const auto encodage = moteur::encoder(moteur::emplacements(programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
-    if (arguments.debug) return Json(texte_debug(*encodage));
+    if (debug) return Json(texte_debug(*encodage));
 
-    IssueEnvoi issue;
+    std::expected<void, moteur::EchecUsb> issue;
     {
         // Released however the blocking work ends; taken before the journal line so that a
         // refused send (another process writing, or no lock to be had) leaves no line.
@@ -82,17 +71,17 @@ Resultat envoyer(const Arguments& arguments, Contexte& contexte) {
     return std::unexpected(phrase(std::get<moteur::PanneFilUsb>(issue.error())));
 }
 
-Resultat etat_badge(const Arguments&, Contexte& contexte) {
-    std::expected<unsigned, std::string> detection;
-    try {
-        detection = moteur::detecter();
-    } catch (const std::exception& e) {
-        detection = std::unexpected(std::string(e.what()));
-    } catch (...) {
-        detection = std::unexpected(std::string("exception inconnue"));
-    }
-    const std::string texte = detection ? "Ok(" + std::to_string(*detection) + ")"
-                                        : "Err(" + moteur::entre_guillemets(detection.error()) + ")";
+// What the journal keeps of a failed search: hidapi's text, or the worker's failure.
+const std::string& detail(const moteur::EchecUsb& echec) {
+    if (const auto* erreur = std::get_if<moteur::ErreurBadge>(&echec)) return erreur->detail;
+    return std::get<moteur::PanneFilUsb>(echec).description;
+}
+
+Resultat etat_badge(Contexte& contexte) {
+    const auto detection = moteur::detecter();
+    const std::string texte =
+        detection ? "Ok(" + std::to_string(*detection) + ")"
+                  : "Err(" + moteur::entre_guillemets(detail(detection.error())) + ")";
     contexte.badge.noter_detection(contexte.hote, texte);
     Json etat = Json::object();
     etat["connecte"] = detection.has_value() && *detection == 1;
@@ -103,8 +92,9 @@ Resultat etat_badge(const Arguments&, Contexte& contexte) {
 }  // namespace
 
 void ajouter_commandes_envoi(TableCommandes& table) {
-    table.ajouter("envoyer", {Execution::Tache, {Argument::Programme, Argument::Debug}, envoyer});
-    table.ajouter("etat_badge", {Execution::Tache, {}, etat_badge});
+    table.ajouter("envoyer",
+                  commande(Execution::Tache, envoyer, argument::programme, argument::debug));
+    table.ajouter("etat_badge", commande(Execution::Tache, etat_badge));
 }
 
 }  // namespace noyau

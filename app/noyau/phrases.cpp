@@ -47,10 +47,6 @@ std::string phrase_erreur_interne(std::string_view commande) {
     return remplir("Erreur interne pendant la commande « {1} ».", {commande});
 }
 
-std::string phrase_argument_absent(std::string_view cle) {
-    return remplir("argument « {1} » absent", {cle});
-}
-
 // ---------------------------------------------------------------- sending to the badge
 
 std::string phrase_encodage(const moteur::ErreurEncodage& erreur) {

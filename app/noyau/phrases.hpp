@@ -28,9 +28,6 @@ enum class RefusEnvoi;      // suivi_badge.hpp
 [[nodiscard]] std::string phrase_argument_invalide(std::string_view cle, std::string_view commande);
 // An exception out of a command's body.
 [[nodiscard]] std::string phrase_erreur_interne(std::string_view commande);
-// A body that finds no value for an argument the table should have decoded: a short
-// internal text rather than a sentence, never expected to be seen.
-[[nodiscard]] std::string phrase_argument_absent(std::string_view cle);
 
 // ---------------------------------------------------------------- sending to the badge
 

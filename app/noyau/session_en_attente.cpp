@@ -45,11 +45,13 @@ IssueFermeture ecrire_session_en_attente(const Hote& hote, SessionEnAttente& ses
 
 void ajouter_commandes_session(TableCommandes& table) {
     table.ajouter("retenir_session",
-                  {Execution::Immediate, {Argument::Programme},
-                   [](const Arguments& a, Contexte& c) -> Resultat {
-                       if (c.session != nullptr && a.programme) c.session->retenir(*a.programme);
-                       return Json(nullptr);
-                   }});
+                  commande(
+                      Execution::Immediate,
+                      [](Contexte& c, const moteur::Programme& programme) -> Resultat {
+                          if (c.session != nullptr) c.session->retenir(programme);
+                          return Json(nullptr);
+                      },
+                      argument::programme));
 }
 
 }  // namespace noyau

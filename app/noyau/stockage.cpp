@@ -366,53 +366,70 @@ Resultat en_resultat(std::expected<moteur::Json, ErreurStockage> r) {
     return std::move(*r);
 }
 
-void ajouter(TableCommandes& table, std::string nom, std::vector<Argument> arguments, Corps corps) {
-    table.ajouter(std::move(nom),
-                  Commande{Execution::Immediate, std::move(arguments), std::move(corps)});
+// Every storage command runs on the interface thread.
+template <typename Corps, typename... T>
+void ajouter(TableCommandes& table, std::string nom, Corps corps, Argument<T>... arguments) {
+    table.ajouter(std::move(nom), commande(Execution::Immediate, std::move(corps), arguments...));
 }
 
 }  // namespace
 
 void ajouter_commandes_stockage(TableCommandes& table) {
-    ajouter(table, "lister_programmes", {},
-            [](const Arguments&, Contexte& c) { return en_resultat(lister_programmes(c.hote)); });
-    ajouter(table, "charger_programme", {Argument::Nom}, [](const Arguments& a, Contexte& c) {
-        return en_resultat(charger_programme(c.hote, a.nom));
-    });
-    ajouter(table, "enregistrer_programme", {Argument::Programme},
-            [](const Arguments& a, Contexte& c) {
-                if (!a.programme) return Resultat(unexpected(phrase_argument_absent("programme")));
-                return en_resultat(enregistrer_programme(c.hote, *a.programme));
-            });
-    ajouter(table, "supprimer_programme", {Argument::Nom}, [](const Arguments& a, Contexte& c) {
-        return en_resultat(supprimer_programme(c.hote, a.nom));
-    });
-    ajouter(table, "fichier_programme", {Argument::Nom}, [](const Arguments& a, Contexte& c) {
-        return Resultat(fichier_programme(c.hote, a.nom));
-    });
-    ajouter(table, "sauver_session", {Argument::Programme}, [](const Arguments& a, Contexte& c) {
-        if (!a.programme) return Resultat(unexpected(phrase_argument_absent("programme")));
-        auto ecrit = sauver_session(c.hote, *a.programme);
-        // The page saves its latest programme: written, nothing is left for the close;
-        // refused, the close tries again.
-        if (c.session != nullptr) {
-            if (ecrit)
-                c.session->oublier();
-            else
-                c.session->retenir(*a.programme);
-        }
-        return en_resultat(std::move(ecrit));
-    });
-    ajouter(table, "charger_session", {},
-            [](const Arguments&, Contexte& c) -> Resultat { return charger_session(c.hote); });
-    ajouter(table, "importer_fichier", {Argument::Chemin}, [](const Arguments& a, Contexte&) {
-        return en_resultat(importer_fichier(chemin_utf8(a.chemin)));
-    });
-    ajouter(table, "exporter_fichier", {Argument::Chemin, Argument::Programme},
-            [](const Arguments& a, Contexte&) {
-                if (!a.programme) return Resultat(unexpected(phrase_argument_absent("programme")));
-                return en_resultat(exporter_fichier(chemin_utf8(a.chemin), *a.programme));
-            });
+    ajouter(table, "lister_programmes",
+            [](Contexte& c) { return en_resultat(lister_programmes(c.hote)); });
+    ajouter(
+        table, "charger_programme",
+        [](Contexte& c, const std::string& nom) {
+            return en_resultat(charger_programme(c.hote, nom));
+        },
+        argument::nom);
+    ajouter(
+        table, "enregistrer_programme",
+        [](Contexte& c, const moteur::Programme& programme) {
+            return en_resultat(enregistrer_programme(c.hote, programme));
+        },
+        argument::programme);
+    ajouter(
+        table, "supprimer_programme",
+        [](Contexte& c, const std::string& nom) {
+            return en_resultat(supprimer_programme(c.hote, nom));
+        },
+        argument::nom);
+    ajouter(
+        table, "fichier_programme",
+        [](Contexte& c, const std::string& nom) {
+            return Resultat(fichier_programme(c.hote, nom));
+        },
+        argument::nom);
+    ajouter(
+        table, "sauver_session",
+        [](Contexte& c, const moteur::Programme& programme) {
+            auto ecrit = sauver_session(c.hote, programme);
+            // The page saves its latest programme: written, nothing is left for the close;
+            // refused, the close tries again.
+            if (c.session != nullptr) {
+                if (ecrit)
+                    c.session->oublier();
+                else
+                    c.session->retenir(programme);
+            }
+            return en_resultat(std::move(ecrit));
+        },
+        argument::programme);
+    ajouter(table, "charger_session",
+            [](Contexte& c) -> Resultat { return charger_session(c.hote); });
+    ajouter(
+        table, "importer_fichier",
+        [](Contexte&, const std::string& chemin) {
+            return en_resultat(importer_fichier(chemin_utf8(chemin)));
+        },
+        argument::chemin);
+    ajouter(
+        table, "exporter_fichier",
+        [](Contexte&, const std::string& chemin, const moteur::Programme& programme) {
+            return en_resultat(exporter_fichier(chemin_utf8(chemin), programme));
+        },
+        argument::chemin, argument::programme);
 }
 
 }  // namespace noyau

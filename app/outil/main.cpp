@@ -1,11 +1,18 @@
-// lumivane-badge: the badge's work from a terminal or a script. A thin front over the
-// command table the window's bridge calls: the same engine, programme files, sentences
-// and journal. Exit status 0 on success, 1 when the work fails, 2 for a usage error.
+// lumivane-badge: the badge's work from a terminal or a script. Each subcommand is a row
+// of SOUS_COMMANDES (name, options, work), and every work goes through the command table
+// the window's bridge calls: the same engine, programme files, sentences and journal. Only
+// what no command takes is read beside the table, with the storage's own readers: a
+// programme on standard input, the session, drawing files. Exit status 0 on success, 1
+// when the work fails, 2 for a usage error.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdio>
-#include <exception>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -13,6 +20,7 @@
 #include "commandes.hpp"
 #include "hote_outil.hpp"
 #include "issue.hpp"
+#include "phrases.hpp"
 #include "sources.hpp"
 #include "suivi_badge.hpp"
 #include "travaux.hpp"
@@ -74,7 +82,7 @@ std::string phrase_analyse(const CLI::ParseError& erreur) {
 std::string phrase_en_trop(const std::string& argument, bool commande_principale) {
     if (argument.size() > 1 && argument.front() == '-')
         return "Option inconnue : « " + argument + " ».";
-    if (commande_principale) return "Commande inconnue : « " + argument + " ».";
+    if (commande_principale) return noyau::phrase_commande_inconnue(argument);
     return "Argument en trop : « " + argument + " ».";
 }
 
@@ -100,49 +108,169 @@ CLI::App* sous_commande(CLI::App& app, const char* nom, const char* description)
     return commande;
 }
 
+// What the command line gave one subcommand.
+struct Saisie {
+    Source source;
+    bool debug = false;
+    std::string aide_de;
+};
+
+// What the chosen subcommand's work is given: the whole command line (for the help), the
+// subcommand and what it was given, and the command layer.
+struct Lancement {
+    CLI::App& app;
+    const CLI::App& choisie;
+    const Saisie& saisie;
+    HoteOutil& hote;
+    noyau::Contexte& contexte;
+    const noyau::TableCommandes& table;
+};
+
+// The end of a work that gives a text for standard output, or how it fails.
+int terminer(const Sortie& sortie, const Lancement& lancement) {
+    if (!sortie) {
+        if (sortie.error().statut == Statut::Usage)
+            return erreur_usage(sortie.error().phrase, lancement.choisie.get_name());
+        ecrire(stderr, sortie.error().phrase + "\n");
+        return statut(sortie.error().statut);
+    }
+    if (!ecrire(stdout, *sortie)) {
+        ecrire(stderr, "Écriture impossible sur la sortie standard.\n");
+        return statut(Statut::Echec);
+    }
+    return statut(Statut::Reussite);
+}
+
+// A work that needs the programme of SOURCE: usage errors and unreadable sources end
+// the run before the work is done.
+int avec_programme(const Lancement& lancement,
+                   const std::function<Sortie(const moteur::Json& programme)>& travail) {
+    const auto programme = programme_de_la_source(lancement.choisie, lancement.saisie.source,
+                                                  lancement.table, lancement.contexte);
+    return terminer(programme ? travail(*programme) : Sortie(std::unexpected(programme.error())),
+                    lancement);
+}
+
+// --- the subcommands: the options each adds, the work each does ---
+
+void options_source(CLI::App& commande, Saisie& saisie) {
+    ajouter_options_source(commande, saisie.source);
+}
+
+void options_envoyer(CLI::App& commande, Saisie& saisie) {
+    ajouter_options_source(commande, saisie.source);
+    commande.add_flag("--debug", saisie.debug,
+                      "Affiche les rapports USB comme le mode debug de\n"
+                      "l'application, sans rien écrire dans le badge");
+    commande.footer(
+        "Pendant l'écriture, une barre de progression s'affiche sur la sortie d'erreur quand\n"
+        "c'est un terminal. « Programmation terminée. » sur la sortie standard en cas de succès,\n"
+        "sinon la raison de l'échec sur la sortie d'erreur et le statut 1.");
+}
+
+void options_aide(CLI::App& commande, Saisie& saisie) {
+    commande.add_option("COMMANDE", saisie.aide_de, "La commande dont afficher l'aide")
+        ->type_name("");
+}
+
+// The state's sentence goes to standard output whatever it is.
+int travail_detecter(Lancement& lancement) {
+    const auto etat = detecter(lancement.table, lancement.contexte);
+    if (!ecrire(stdout, etat.phrase)) return statut(Statut::Echec);
+    return statut(etat.statut);
+}
+
+int travail_envoyer(Lancement& lancement) {
+    return avec_programme(lancement, [&lancement](const moteur::Json& programme) {
+        BarreProgression barre(STDERR_FILENO);
+        lancement.hote.ecouter([&barre](const std::string& evenement, const moteur::Json& charge) {
+            if (evenement == "progression")
+                barre.montrer(charge.value("envoyes", 0u), charge.value("total", 0u));
+        });
+        Sortie sortie =
+            envoyer(lancement.table, lancement.contexte, programme, lancement.saisie.debug);
+        barre.terminer();
+        return sortie;
+    });
+}
+
+int travail_apercu(Lancement& lancement) {
+    return avec_programme(lancement, [&lancement](const moteur::Json& programme) {
+        return apercu(lancement.table, lancement.contexte, programme);
+    });
+}
+
+int travail_rapports(Lancement& lancement) {
+    return avec_programme(lancement, [&lancement](const moteur::Json& programme) {
+        return rapports(lancement.table, lancement.contexte, programme);
+    });
+}
+
+int travail_programmes(Lancement& lancement) {
+    return terminer(programmes(lancement.table, lancement.contexte), lancement);
+}
+
+int travail_version(Lancement& lancement) {
+    return terminer(version(lancement.table, lancement.contexte), lancement);
+}
+
+// The general help, or the help of the command named.
+int travail_aide(Lancement& lancement) {
+    CLI::App& app = lancement.app;
+    const std::string& aide_de = lancement.saisie.aide_de;
+    if (aide_de.empty())
+        return ecrire(stdout, app.get_formatter()->make_help(&app, NOM, CLI::AppFormatMode::Normal))
+                   ? 0
+                   : statut(Statut::Echec);
+    CLI::App* cible = nullptr;
+    for (CLI::App* sous : app.get_subcommands({}))
+        if (sous->get_name() == aide_de) cible = sous;
+    if (cible == nullptr) return erreur_usage(noyau::phrase_commande_inconnue(aide_de), "");
+    return ecrire(stdout, cible->help(NOM)) ? 0 : statut(Statut::Echec);
+}
+
+// One subcommand: its name and description in the help, the options it adds (filling its
+// Saisie when it is parsed), and its work, which writes its output and gives the exit
+// status. The help lists them in this order.
+struct SousCommande {
+    const char* nom;
+    const char* description;
+    void (*options)(CLI::App&, Saisie&);  // nullptr: none
+    int (*travail)(Lancement&);
+};
+
+constexpr SousCommande SOUS_COMMANDES[] = {
+    {"detecter",
+     "Dit en une phrase si un badge est branché\n(statut 0 pour « Badge connecté. », 1 sinon)",
+     nullptr, travail_detecter},
+    {"envoyer", "Écrit les huit messages de SOURCE dans le badge", options_envoyer,
+     travail_envoyer},
+    {"apercu", "Montre les messages qui seraient envoyés et la\nmémoire qu'ils occupent",
+     options_source, travail_apercu},
+    {"rapports", "Affiche les rapports USB que l'envoi écrirait", options_source, travail_rapports},
+    {"programmes", "Liste les programmes enregistrés, un par ligne", nullptr, travail_programmes},
+    {"version", "Affiche la version", nullptr, travail_version},
+    {"aide", "Affiche cette aide, ou celle d'une commande", options_aide, travail_aide},
+};
+constexpr std::size_t NOMBRE_SOUS_COMMANDES = std::size(SOUS_COMMANDES);
+
 int executer(int argc, char** argv) {
     CLI::App app(DESCRIPTION, NOM);
     en_francais(app);
     app.require_subcommand(0, 1);
     app.allow_extras();
 
-    CLI::App* detecter = sous_commande(
-        app, "detecter",
-        "Dit en une phrase si un badge est branché\n(statut 0 pour « Badge connecté. », 1 sinon)");
-
-    Source source_envoi;
-    bool debug = false;
-    CLI::App* envoyer =
-        sous_commande(app, "envoyer", "Écrit les huit messages de SOURCE dans le badge");
-    ajouter_options_source(*envoyer, source_envoi);
-    envoyer->add_flag("--debug", debug,
-                      "Affiche les rapports USB comme le mode debug de\n"
-                      "l'application, sans rien écrire dans le badge");
-    envoyer->footer(
-        "Pendant l'écriture, une barre de progression s'affiche sur la sortie d'erreur quand\n"
-        "c'est un terminal. « Programmation terminée. » sur la sortie standard en cas de succès,\n"
-        "sinon la raison de l'échec sur la sortie d'erreur et le statut 1.");
-
-    Source source_apercu;
-    CLI::App* apercu = sous_commande(
-        app, "apercu", "Montre les messages qui seraient envoyés et la\nmémoire qu'ils occupent");
-    ajouter_options_source(*apercu, source_apercu);
-
-    Source source_rapports;
-    CLI::App* rapports =
-        sous_commande(app, "rapports", "Affiche les rapports USB que l'envoi écrirait");
-    ajouter_options_source(*rapports, source_rapports);
-
-    CLI::App* programmes =
-        sous_commande(app, "programmes", "Liste les programmes enregistrés, un par ligne");
-    CLI::App* version = sous_commande(app, "version", "Affiche la version");
-    std::string aide_de;
-    CLI::App* aide = sous_commande(app, "aide", "Affiche cette aide, ou celle d'une commande");
-    aide->add_option("COMMANDE", aide_de, "La commande dont afficher l'aide")->type_name("");
+    std::array<Saisie, NOMBRE_SOUS_COMMANDES> saisies;
+    std::array<CLI::App*, NOMBRE_SOUS_COMMANDES> commandes{};
+    for (std::size_t i = 0; i < NOMBRE_SOUS_COMMANDES; ++i) {
+        const SousCommande& ligne = SOUS_COMMANDES[i];
+        commandes[i] = sous_commande(app, ligne.nom, ligne.description);
+        if (ligne.options != nullptr) ligne.options(*commandes[i], saisies[i]);
+    }
     // Given last, so that the commands do not inherit it.
     app.footer(PIED);
 
-    std::string commande;  // for the pointer to the right help
+    // The parser's protocol: help and errors of the command line come as exceptions.
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -158,85 +286,28 @@ int executer(int argc, char** argv) {
     const auto choisies = app.get_subcommands();
     if (choisies.empty()) return erreur_usage("Commande manquante.", "");
     CLI::App* choisie = choisies.front();
-    commande = choisie->get_name();
     if (!choisie->remaining(false).empty())
-        return erreur_usage(phrase_en_trop(choisie->remaining(false).front(), false), commande);
+        return erreur_usage(phrase_en_trop(choisie->remaining(false).front(), false),
+                            choisie->get_name());
 
-    if (choisie == aide) {
-        if (aide_de.empty())
-            return ecrire(stdout,
-                          app.get_formatter()->make_help(&app, NOM, CLI::AppFormatMode::Normal))
-                       ? 0
-                       : statut(Statut::Echec);
-        CLI::App* cible = nullptr;
-        for (CLI::App* sous : app.get_subcommands({}))
-            if (sous->get_name() == aide_de) cible = sous;
-        if (cible == nullptr) return erreur_usage("Commande inconnue : « " + aide_de + " ».", "");
-        return ecrire(stdout, cible->help(NOM)) ? 0 : statut(Statut::Echec);
-    }
-
+    const auto rang = static_cast<std::size_t>(
+        std::find(commandes.begin(), commandes.end(), choisie) - commandes.begin());
     HoteOutil hote;
     noyau::SuiviBadge suivi;
     noyau::Contexte contexte{hote, suivi};
     const noyau::TableCommandes table = noyau::table_commandes();
-
-    const auto programme_de = [&](const Source& source) {
-        return programme_de_la_source(*choisie, source, table, contexte);
-    };
-
-    Sortie sortie = std::unexpected(Refus{Statut::Usage, "Commande manquante."});
-    if (choisie == detecter) {
-        const auto etat = outil::detecter(table, contexte);
-        if (!ecrire(stdout, etat.phrase)) return statut(Statut::Echec);
-        return statut(etat.statut);
-    }
-    if (choisie == envoyer) {
-        const auto programme = programme_de(source_envoi);
-        if (!programme) {
-            sortie = std::unexpected(programme.error());
-        } else {
-            BarreProgression barre(STDERR_FILENO);
-            hote.ecouter([&barre](const std::string& evenement, const moteur::Json& charge) {
-                if (evenement == "progression")
-                    barre.montrer(charge.value("envoyes", 0u), charge.value("total", 0u));
-            });
-            sortie = outil::envoyer(table, contexte, *programme, debug);
-            barre.terminer();
-        }
-    } else if (choisie == apercu) {
-        const auto programme = programme_de(source_apercu);
-        sortie = programme ? outil::apercu(*programme)
-                           : Sortie(std::unexpected(programme.error()));
-    } else if (choisie == rapports) {
-        const auto programme = programme_de(source_rapports);
-        sortie = programme ? outil::rapports(table, contexte, *programme)
-                           : Sortie(std::unexpected(programme.error()));
-    } else if (choisie == programmes) {
-        sortie = outil::programmes(table, contexte);
-    } else if (choisie == version) {
-        sortie = outil::version(table, contexte);
-    }
-
-    if (!sortie) {
-        if (sortie.error().statut == Statut::Usage)
-            return erreur_usage(sortie.error().phrase, commande);
-        ecrire(stderr, sortie.error().phrase + "\n");
-        return statut(sortie.error().statut);
-    }
-    if (!ecrire(stdout, *sortie)) {
-        ecrire(stderr, "Écriture impossible sur la sortie standard.\n");
-        return statut(Statut::Echec);
-    }
-    return statut(Statut::Reussite);
+    Lancement lancement{app, *choisie, saisies[rang], hote, contexte, table};
+    return SOUS_COMMANDES[rang].travail(lancement);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Last resort: what the command table does not already turn into a sentence (the
+    // command line's own set-up, a source file's reading) ends the run with one sentence
+    // and status 1 instead of an abort.
     try {
         return executer(argc, argv);
-    } catch (const std::exception&) {
-        ecrire(stderr, "Erreur interne de lumivane-badge.\n");
     } catch (...) {
         ecrire(stderr, "Erreur interne de lumivane-badge.\n");
     }

@@ -1,7 +1,5 @@
 #include "travaux.hpp"
 
-#include "moteur/encodage.hpp"
-#include "moteur/rendu.hpp"
 #include "moteur/transport.hpp"
 #include "envoi.hpp"
 #include "phrases.hpp"
@@ -50,25 +48,31 @@ Sortie envoyer(const noyau::TableCommandes& table, noyau::Contexte& contexte, co
         table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}}, contexte));
 }
 
-// What the commands "capacite" and "rendre" answer, worked out from one reading of the
-// programme: the engine's count of blocks, then the render of each message shown.
-Sortie apercu(const Json& programme) {
-    const auto lu = moteur::lire_programme(programme);
-    if (!lu) return std::unexpected(echec("Ce programme ne peut pas être lu."));
-    const moteur::Emplacements messages = moteur::emplacements(*lu);
-    const moteur::Capacite capacite = moteur::compter_blocs(messages);
+// The commands "capacite" for the whole programme, then "rendre" for each message shown.
+Sortie apercu(const noyau::TableCommandes& table, noyau::Contexte& contexte,
+              const Json& programme) {
+    const auto capacite = table.executer("capacite", Json{{"programme", programme}}, contexte);
+    if (!capacite) return std::unexpected(echec("Ce programme ne peut pas être lu."));
+    // Read, the programme is an object with an array of messages; the blocks count its
+    // first eight.
+    const Json& messages = programme.at("messages");
+    const Json& blocs = capacite->at("blocs");
 
     std::string texte;
-    for (std::size_t k = 0; k < messages.size(); ++k) {
+    for (std::size_t k = 0; k < blocs.size(); ++k) {
         // Blocks only for an active message with something lit: what the badge will show.
-        if (capacite.blocs[k] == 0) continue;
-        const Json rendu = moteur::rendu_json(messages[k]);
+        if (blocs[k].get<unsigned>() == 0) continue;
+        const auto rendu = table.executer("rendre", Json{{"message", messages.at(k)}}, contexte);
+        if (!rendu) return std::unexpected(echec(rendu.error()));
         texte += "Message " + std::to_string(k + 1) + " (" +
-                 colonnes(rendu["largeur"].get<std::size_t>()) + ")\n";
-        for (const auto& rangee : rendu["lignes"]) texte += rangee.get<std::string>() + "\n";
+                 colonnes(rendu->at("largeur").get<std::size_t>()) + ")\n";
+        for (const auto& rangee : rendu->at("lignes")) texte += rangee.get<std::string>() + "\n";
         texte += "\n";
     }
-    texte += "Mémoire du badge : " + noyau::texte_memoire(capacite.total, capacite.max) + "\n";
+    texte += "Mémoire du badge : " +
+             noyau::texte_memoire(capacite->at("total").get<unsigned>(),
+                                  capacite->at("max").get<unsigned>()) +
+             "\n";
     return texte;
 }
 

@@ -29,7 +29,8 @@ struct Etat {
 
 // For each message that would be sent: "Message N (L colonnes)", its 11 rows as `rendre`
 // gives them, an empty line; then the memory use as the window's gauge words it.
-[[nodiscard]] Sortie apercu(const moteur::Json& programme);
+[[nodiscard]] Sortie apercu(const noyau::TableCommandes&, noyau::Contexte&,
+                            const moteur::Json& programme);
 
 [[nodiscard]] Sortie rapports(const noyau::TableCommandes&, noyau::Contexte&,
                               const moteur::Json& programme);

@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, 8> NOMS_EFFETS = {"gauche", "droite",    
 constexpr std::array<std::string_view, NOMBRE_POLICES> NOMS_POLICES = {
     "standard", "gras", "grand", "petite", "ronde", "machine", "large", "haute", "etroite"};
 
-using Resultat = std::unexpected<ErreurLecture>;
+using Echec = std::unexpected<ErreurLecture>;
 
 // Whether the text has at most `max` scalar values, each ill-formed sequence counting as
 // one as the rendering decodes it.
@@ -24,7 +24,7 @@ bool au_plus(std::string_view texte, std::size_t max) {
     return texte.size() <= max || decoder_utf8(texte).size() <= max;
 }
 
-Resultat echec(std::string detail) {
+Echec echec(std::string detail) {
     return std::unexpected(ErreurLecture{std::move(detail)});
 }
 

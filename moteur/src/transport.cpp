@@ -1,5 +1,6 @@
 // The USB transport: one worker thread, "usb-badge", does all hidapi work; callers put a
-// job on its queue and wait for that job's single answer.
+// job on its queue and wait for that job's single answer. The worker's loop is the one
+// place where an exception of the USB work is caught: it becomes the job's answer.
 #include "moteur/transport.hpp"
 
 #include <hidapi/hidapi.h>
@@ -23,7 +24,12 @@
 namespace moteur {
 namespace {
 
-using Travail = std::move_only_function<void()>;
+// A job on the queue: `executer` does the work and answers its caller; `echouer` answers
+// instead when the work threw.
+struct Travail {
+    std::move_only_function<void()> executer;
+    std::move_only_function<void(std::string description)> echouer;
+};
 
 // The job queue. Created once and never destroyed: the worker waits on it until the
 // process ends, so it must outlive every static destructor.
@@ -31,50 +37,54 @@ struct File {
     std::mutex verrou;  // held only to put a job in or take one out
     std::condition_variable non_vide;
     std::deque<Travail> travaux;
-    bool fermee = false;  // the worker has ended: nothing is taken any more
-    std::thread::id fil;
+    pthread_t fil{};
 };
 
+std::mutex verrou_creation;
 File* file_usb = nullptr;
-std::once_flag creation_file;
 
-void boucle(File& file) {
-    pthread_setname_np(pthread_self(), "usb-badge");
-    try {
-        for (;;) {
-            Travail travail;
-            {
-                std::unique_lock garde(file.verrou);
-                file.non_vide.wait(garde, [&] { return !file.travaux.empty(); });
-                travail = std::move(file.travaux.front());
-                file.travaux.pop_front();
-            }
-            // A job that throws leaves its reply channel without answer; its caller
-            // learns it from the broken channel.
-            try {
-                travail();
-            } catch (...) {
-            }
-        }
-    } catch (...) {
-    }
-    std::lock_guard garde(file.verrou);
-    file.fermee = true;
-    file.travaux.clear();  // their callers see a broken reply channel
+Travail prendre(File& file) {
+    std::unique_lock garde(file.verrou);
+    file.non_vide.wait(garde, [&] { return !file.travaux.empty(); });
+    Travail travail = std::move(file.travaux.front());
+    file.travaux.pop_front();
+    return travail;
 }
 
-std::expected<File*, PanneFilUsb> demarrer() {
-    try {
-        std::call_once(creation_file, [] {
-            auto file = std::make_unique<File>();
-            std::thread fil(boucle, std::ref(*file));
-            file->fil = fil.get_id();
-            fil.detach();
-            file_usb = file.release();
-        });
-    } catch (const std::exception& e) {
-        return std::unexpected(PanneFilUsb{std::string("création du fil USB : ") + e.what()});
+// The worker ends only with the process. A job that throws is answered with the
+// exception's text and the worker goes on with the next one.
+void boucle(File& file) {
+    pthread_setname_np(pthread_self(), "usb-badge");
+    for (;;) {
+        Travail travail = prendre(file);
+        try {
+            travail.executer();
+        } catch (const std::exception& e) {
+            travail.echouer(std::string("réponse du fil USB : ") + e.what());
+        } catch (...) {
+            travail.echouer("réponse du fil USB : exception inconnue");
+        }
     }
+}
+
+void* fil_usb(void* file) {
+    boucle(*static_cast<File*>(file));
+    return nullptr;
+}
+
+// The queue and its worker, created on first use; a creation that fails is tried again
+// by the next call.
+std::expected<File*, PanneFilUsb> demarrer() {
+    std::lock_guard garde(verrou_creation);
+    if (file_usb != nullptr) return file_usb;
+    auto file = std::make_unique<File>();
+    const int erreur = pthread_create(&file->fil, nullptr, fil_usb, file.get());
+    if (erreur != 0) {
+        return std::unexpected(PanneFilUsb{std::string("création du fil USB : ") +
+                                           std::generic_category().message(erreur)});
+    }
+    pthread_detach(file->fil);
+    file_usb = file.release();
     return file_usb;
 }
 
@@ -83,26 +93,21 @@ template <typename Reponse>
 std::expected<Reponse, PanneFilUsb> soumettre(std::move_only_function<Reponse()> corps) {
     const auto file = demarrer();
     if (!file) return std::unexpected(file.error());
-    if (std::this_thread::get_id() == (*file)->fil)
+    if (pthread_equal(pthread_self(), (*file)->fil) != 0)
         return std::unexpected(PanneFilUsb{"fil USB actif : appel depuis le fil USB lui-même"});
-    try {
-        std::promise<Reponse> promesse;
-        std::future<Reponse> reponse = promesse.get_future();
-        {
-            std::lock_guard garde((*file)->verrou);
-            if ((*file)->fermee) return std::unexpected(PanneFilUsb{"fil USB actif : fil arrêté"});
-            (*file)->travaux.emplace_back(
-                [promesse = std::move(promesse), corps = std::move(corps)]() mutable {
-                    promesse.set_value(corps());
-                });
-        }
-        (*file)->non_vide.notify_one();
-        return reponse.get();
-    } catch (const std::future_error& e) {
-        return std::unexpected(PanneFilUsb{std::string("réponse du fil USB : ") + e.what()});
-    } catch (const std::exception& e) {
-        return std::unexpected(PanneFilUsb{std::string("fil USB actif : ") + e.what()});
+    // Shared by the two ways of answering; exactly one of them runs.
+    auto promesse = std::make_shared<std::promise<std::expected<Reponse, PanneFilUsb>>>();
+    auto reponse = promesse->get_future();
+    {
+        std::lock_guard garde((*file)->verrou);
+        (*file)->travaux.push_back(
+            {[promesse, corps = std::move(corps)]() mutable { promesse->set_value(corps()); },
+             [promesse](std::string description) {
+                 promesse->set_value(std::unexpected(PanneFilUsb{std::move(description)}));
+             }});
     }
+    (*file)->non_vide.notify_one();
+    return reponse.get();
 }
 
 // --- hidapi, on the worker only ---
@@ -211,7 +216,8 @@ std::expected<void, ErreurBadge> ecrire_rapports(const std::vector<Rapport>& rap
             try {
                 progression(k + 1, total);
             } catch (...) {
-                // The callback's failures are its own; the send goes on.
+                // The caller's callback runs here, between two writes: a failure of its own
+                // (a page already closed) must not cut the badge's programme short.
             }
         }
     }
@@ -278,14 +284,21 @@ std::string ErreurBadge::forme_journal() const {
     return {};
 }
 
-std::expected<unsigned, std::string> detecter() {
-    auto reponse = soumettre<std::expected<unsigned, std::string>>(compter_badges);
-    if (!reponse) return std::unexpected(std::move(reponse.error().description));
-    return std::move(*reponse);
+std::expected<unsigned, EchecUsb> detecter() {
+    using Reponse = std::expected<unsigned, ErreurBadge>;
+    auto reponse = soumettre<Reponse>([]() -> Reponse {
+        const auto nombre = compter_badges();
+        if (!nombre) return std::unexpected(communication(nombre.error()));
+        return *nombre;
+    });
+    if (!reponse) return std::unexpected(std::move(reponse.error()));
+    if (!*reponse) return std::unexpected(std::move(reponse->error()));
+    return **reponse;
 }
 
-std::expected<void, std::variant<ErreurBadge, PanneFilUsb>> programmer(
-    std::vector<Rapport> rapports, std::vector<std::uint32_t> delais, Progression progression) {
+std::expected<void, EchecUsb> programmer(std::vector<Rapport> rapports,
+                                         std::vector<std::uint32_t> delais,
+                                         Progression progression) {
     using Reponse = std::expected<void, ErreurBadge>;
     auto reponse = soumettre<Reponse>([rapports = std::move(rapports), delais = std::move(delais),
                                        progression = std::move(progression)]() -> Reponse {

@@ -134,7 +134,7 @@ class Transport : public ::testing::Test {
 struct CasDetection {
     const char* nom;
     std::vector<std::string> scenario;
-    std::expected<unsigned, std::string> attendu;
+    std::expected<unsigned, moteur::EchecUsb> attendu;
 };
 
 void PrintTo(const CasDetection& cas, std::ostream* sortie) {
@@ -161,10 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         CasDetection{"badge_parmi_d_autres", {"appareil 046d c52b /dev/hidraw0", BADGE}, 1u},
         CasDetection{"echec_enumeration",
                      {BADGE, "echec_enumeration udev indisponible « é »"},
-                     std::unexpected(std::string("udev indisponible « é »"))},
+                     std::unexpected(ErreurBadge{Genre::Communication, "udev indisponible « é »"})},
         CasDetection{"echec_initialisation",
                      {BADGE, "echec_init initialisation refusée"},
-                     std::unexpected(std::string("initialisation refusée"))}),
+                     std::unexpected(ErreurBadge{Genre::Communication, "initialisation refusée"})}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // --- sending: outcomes ---
@@ -355,12 +355,14 @@ TEST_F(Transport, UneDetectionPendantUnEnvoiRepondApresLui) {
 
 TEST_F(Transport, UnAppelDepuisLeFilUsbEchoueAuLieuDeSAttendre) {
     scenario({BADGE});
-    std::expected<unsigned, std::string> interne = 99u;
+    std::expected<unsigned, moteur::EchecUsb> interne = 99u;
     const auto reponse = moteur::programmer(
         rapports(1), {}, [&](unsigned, unsigned) { interne = moteur::detecter(); });
     EXPECT_TRUE(reponse.has_value());
     ASSERT_FALSE(interne.has_value());
-    EXPECT_NE(interne.error().find("fil USB actif"), std::string::npos);
+    ASSERT_TRUE(std::holds_alternative<moteur::PanneFilUsb>(interne.error()));
+    EXPECT_NE(std::get<moteur::PanneFilUsb>(interne.error()).description.find("fil USB actif"),
+              std::string::npos);
 }
 
 // --- journal form of a failure ---

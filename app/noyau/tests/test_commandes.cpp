@@ -1,6 +1,7 @@
 // The command table: dispatch, argument decoding and the engine's own commands.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,22 +37,57 @@ class Commandes : public ::testing::Test {
 // A table of one spy command per argument list, to watch the dispatcher alone.
 class Aiguillage : public Commandes {
   protected:
+    // What the spies were given.
+    struct Recus {
+        std::optional<moteur::Message> message;
+        std::optional<moteur::Programme> programme;
+        bool debug = false;
+        std::string nom;
+        std::string chemin;
+    };
+
     int appels = 0;
-    Arguments recus;
+    Recus recus;
     TableCommandes espion;
 
     void SetUp() override {
-        const auto corps = [this](const Arguments& arguments, Contexte&) -> Resultat {
-            ++appels;
-            recus = arguments;
-            return Json("fait");
-        };
-        espion.ajouter("rendre", {Execution::Immediate, {Argument::Message}, corps});
+        espion.ajouter("rendre", commande(
+                                     Execution::Immediate,
+                                     [this](Contexte&, const moteur::Message& message) {
+                                         recus.message = message;
+                                         return fait();
+                                     },
+                                     argument::message));
         espion.ajouter("envoyer",
-                       {Execution::Tache, {Argument::Programme, Argument::Debug}, corps});
-        espion.ajouter("exporter_fichier",
-                       {Execution::Immediate, {Argument::Chemin, Argument::Programme}, corps});
-        espion.ajouter("supprimer_programme", {Execution::Immediate, {Argument::Nom}, corps});
+                       commande(
+                           Execution::Tache,
+                           [this](Contexte&, const moteur::Programme& programme, bool debug) {
+                               recus.programme = programme;
+                               recus.debug = debug;
+                               return fait();
+                           },
+                           argument::programme, argument::debug));
+        espion.ajouter("exporter_fichier", commande(
+                                               Execution::Immediate,
+                                               [this](Contexte&, const std::string& chemin,
+                                                      const moteur::Programme& programme) {
+                                                   recus.chemin = chemin;
+                                                   recus.programme = programme;
+                                                   return fait();
+                                               },
+                                               argument::chemin, argument::programme));
+        espion.ajouter("supprimer_programme", commande(
+                                                  Execution::Immediate,
+                                                  [this](Contexte&, const std::string& nom) {
+                                                      recus.nom = nom;
+                                                      return fait();
+                                                  },
+                                                  argument::nom));
+    }
+
+    Resultat fait() {
+        ++appels;
+        return Json("fait");
     }
 };
 
@@ -145,10 +181,9 @@ TEST_F(Aiguillage, ArgumentsDecodesEtMembresInconnusIgnores) {
 }
 
 TEST_F(Aiguillage, ExceptionDuCorpsRenduePhraseInterne) {
-    espion.ajouter("lister_programmes",
-                   {Execution::Immediate, {}, [](const Arguments&, Contexte&) -> Resultat {
-                        throw std::runtime_error("disque");
-                    }});
+    espion.ajouter("lister_programmes", commande(Execution::Immediate, [](Contexte&) -> Resultat {
+                       throw std::runtime_error("disque");
+                   }));
     const Resultat resultat = espion.executer("lister_programmes", Json::object(), contexte);
     ASSERT_FALSE(resultat.has_value());
     EXPECT_EQ(resultat.error(), "Erreur interne pendant la commande « lister_programmes ».");

@@ -28,13 +28,20 @@ struct ErreurBadge {
     // AucunBadge, PlusieursBadges, Communication("detail") or AccesRefuse("detail"), with
     // the detail escaped.
     [[nodiscard]] std::string forme_journal() const;
+
+    friend bool operator==(const ErreurBadge&, const ErreurBadge&) = default;
 };
 
 // The worker could not take or answer the job; the description names the cause
 // ("création du fil USB", "fil USB actif", "réponse du fil USB").
 struct PanneFilUsb {
     std::string description;
+
+    friend bool operator==(const PanneFilUsb&, const PanneFilUsb&) = default;
 };
+
+// Why the badge work failed: the badge's answer, or the worker's own failure.
+using EchecUsb = std::variant<ErreurBadge, PanneFilUsb>;
 
 // Called on the worker thread after each report written: (written so far, total).
 using Progression = std::function<void(unsigned envoyes, unsigned total)>;
@@ -42,15 +49,17 @@ using Progression = std::function<void(unsigned envoyes, unsigned total)>;
 // The text between double quotes, with \" \\ and control characters escaped.
 [[nodiscard]] std::string entre_guillemets(std::string_view);
 
-// Number of distinct badge paths, or the failure text (hidapi's error when the
-// enumeration fails, the worker's failure description otherwise). Never call it from
-// the worker itself, for instance from a progress callback.
-[[nodiscard]] std::expected<unsigned, std::string> detecter();
+// Number of distinct badge paths; a failed enumeration is Communication with hidapi's
+// error as its detail. Never call it from the worker itself, for instance from a progress
+// callback: that is a PanneFilUsb.
+[[nodiscard]] std::expected<unsigned, EchecUsb> detecter();
 
 // Writes each report as 65 bytes (report number 0 first) after its pause, to the one
 // badge present. An open refused by the system is AccesRefuse, any other failure to open
-// or write is Communication. Never call it from the worker itself.
-[[nodiscard]] std::expected<void, std::variant<ErreurBadge, PanneFilUsb>> programmer(
-    std::vector<Rapport> rapports, std::vector<std::uint32_t> delais, Progression progression);
+// or write is Communication. An exception out of `progression` is dropped and the send
+// goes on. Never call it from the worker itself.
+[[nodiscard]] std::expected<void, EchecUsb> programmer(std::vector<Rapport> rapports,
+                                                       std::vector<std::uint32_t> delais,
+                                                       Progression progression);
 
 }  // namespace moteur
