@@ -3,14 +3,22 @@
 // The page holds the working programme (the eight messages), draws the LED previews and
 // reaches the application only through `window.hote` (invoquer, ecouter, and the two file
 // dialogs). Every bitmap comes from the `rendre` command; nothing here knows the badge's
-// fonts or protocol. All that changes while the page runs is in the one object `etat`;
-// the functions that never touch the DOM come together in "Logic without the DOM". Both
-// stay at the top level so that tests can reach them: the end-to-end tests from the page,
-// the page tests (tests/page) by running this script without a window.
+// fonts or protocol.
+//
+// It reads from top to bottom: the page's vocabulary, the one object `etat` that holds all
+// that changes while the page runs, the logic without the DOM, the view helpers, one
+// section per feature, and last the start-up wiring. Every function that touches neither
+// the document, a canvas, a timer nor the host is in "Logic without the DOM". All stay at
+// the top level so that tests can reach them: the end-to-end tests from the page, the
+// page tests (tests/page) by running this script without a window, where they call only
+// the logic without the DOM.
 'use strict';
 
-// ---------------------------------------------------------------------------------------
-// Vocabulary of the page
+// ===== Vocabulary and constants
+// Some are copies of the engine's own tables and sentences, kept here so that the page
+// answers at once: the font and effect names, the scrolling effects, the no-badge sentence
+// (and, in the logic below, the default message and the gauge's wording). The end-to-end
+// test tests/e2e/copies.test.mjs compares each with the engine.
 
 const N = 8;
 const L = 11;
@@ -20,6 +28,9 @@ const MAINTIEN = 26;
 const INTERVALLES = [94, 87, 80, 73, 67, 60, 53, 46];
 const LARGEURS = [44, 48, 96, 144, 192, 288, 384, 512];
 const DELAI_SAUVEGARDE = 600;
+const DELAI_CAPACITE = 150;
+const DELAI_SONDAGE_BADGE = 1500;
+const DELAI_MASQUAGE_PROGRESSION = 1500;
 
 // Steps of each effect's phases in the preview.
 const ENTREE = L; // a page moving in or out one row per step
@@ -73,14 +84,35 @@ const POLICES = [
   { id: 'etroite', libelle: 'Fine', aide: 'Fine et aérée' },
 ];
 
-// LED drawing colours.
+// LED drawing colours: the badge, its LEDs and their glow; the drawing grid's unlit
+// cells, the columns the badge does not show, the page separators and the keyboard cursor.
 const COULEUR_BADGE = '#14161d';
 const COULEUR_LED_ALLUMEE = '#ff8a2a';
 const COULEUR_LED_ETEINTE = '#2a2422';
 const COULEUR_HALO = 'rgba(255, 120, 20, 0.28)';
+const COULEUR_GRILLE_ETEINTE = '#2f2926';
+const COULEUR_COLONNES_CACHEES = 'rgba(255, 255, 255, 0.10)';
+const COULEUR_SEPARATEUR = 'rgba(255, 255, 255, 0.35)';
+const COULEUR_CURSEUR = '#ffffff';
 
-// ---------------------------------------------------------------------------------------
-// State of the page: everything that changes while it runs, and nothing else.
+// Sentences and names shown by the page.
+const SITE_VENDEUR = 'lumivane.example';
+const ADRESSE_ASSISTANCE = 'support@lumivane.example';
+const TEXTE_TIENT = 'Vos messages tiennent dans la mémoire du badge.';
+const TEXTE_TROP_LONG =
+  'Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total). ' +
+  'Raccourcissez-les ou décochez « Envoyer » sur un message.';
+const LIBELLES_ETAT = {
+  absent: 'Aucun badge détecté',
+  connecte: 'Badge connecté',
+  plusieurs: 'Plusieurs badges branchés',
+};
+const TEXTE_AUCUN_BADGE = 'Aucun badge détecté. Branchez votre badge LED sur un port USB.';
+const TEXTE_SANS_TEXTE = "Écrivez d'abord un texte dans l'onglet « Texte ».";
+const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
+
+// ===== State of the page
+// Everything that changes while the page runs, and nothing else.
 
 const etat = {
   programme: nouveauProgramme(),
@@ -125,10 +157,10 @@ const etat = {
   fileModales: Promise.resolve(),
 };
 
-// ---------------------------------------------------------------------------------------
-// Logic without the DOM: nothing in this section reads or writes the document, a canvas
-// or a timer, or calls the host. All take values only, except those of "Reading the
-// state", which read `etat` and change nothing.
+// ===== Logic without the DOM
+// Nothing in this section reads or writes the document, a canvas or a timer, or calls the
+// host. All take values only, except those of "Reading the state", which read `etat` and
+// change nothing.
 
 // ----- Messages and figures
 
@@ -145,14 +177,6 @@ function messageVide() {
 
 function nouveauProgramme() {
   return { nom: '', messages: Array.from({ length: N }, messageVide) };
-}
-
-function echapper(s) {
-  return String(s)
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;');
 }
 
 function copie(valeur) {
@@ -192,6 +216,14 @@ function texteErreur(e) {
 // round(a / b × 100) with halves upward, in whole numbers (no floating-point drift).
 function pourcentage(a, b) {
   return Math.floor((200 * a + b) / (2 * b));
+}
+
+// The memory use as the gauge words it beside "Mémoire du badge": the percentage rounded
+// half up and the characters still free at about 6 columns each, or "trop long !".
+function texteMemoire(total, max) {
+  if (total > max) return 'trop long !';
+  const reste = Math.floor(((max - total) * 8) / 6);
+  return `${pourcentage(total, max)} % · encore ≈ ${reste} caractère${reste > 1 ? 's' : ''}`;
 }
 
 // ----- Preview sequences
@@ -305,7 +337,7 @@ function intervalle(m) {
   return INTERVALLES[vitesse - 1];
 }
 
-// ----- Picture widths and thresholds
+// ----- Pictures: widths, thresholds, cells
 
 // "44 colonnes (1 écran)", "2 images (96 colonnes)", "512 colonnes".
 function libelleLargeur(w) {
@@ -383,6 +415,11 @@ function seuillerPixels(donnees, w) {
   });
 }
 
+// The drawing grid's cell test: whether cell (x, y) of a picture is lit.
+function celluleAllumee(image, x, y) {
+  return [...String(image.lignes[y] ?? '')][x] === '#';
+}
+
 // ----- Keyboard and text alternatives
 
 // The choice that a key gives in a row of n choices, from choice i: the arrows move by
@@ -447,6 +484,12 @@ function messageCourant() {
   return etat.programme.messages[etat.courant];
 }
 
+// The current message's picture, or null while it shows a text.
+function imageCourante() {
+  const c = messageCourant().contenu;
+  return c.type === 'image' ? c : null;
+}
+
 // The programme as the page stores it: session, named programmes, files.
 function programmePropre() {
   return { nom: etat.programme.nom, messages: etat.programme.messages.map(messagePropre) };
@@ -478,16 +521,29 @@ function descriptionMessage(k) {
   return texte;
 }
 
-// ---------------------------------------------------------------------------------------
-// The page
+// ===== View helpers
 
 function el(id) {
   return document.getElementById(id);
 }
 
-// ---------------------------------------------------------------------------------------
-// LED drawing
+// An element built from values: its attributes, then its children, each a node or a text
+// (put in as text, never read as markup). Null and false children are left out.
+function noeud(balise, attributs, ...enfants) {
+  const element = document.createElement(balise);
+  for (const [nom, valeur] of Object.entries(attributs ?? {})) element.setAttribute(nom, valeur);
+  element.append(...enfants.filter((enfant) => enfant !== null && enfant !== false));
+  return element;
+}
 
+function statut(texte, type) {
+  const ligne = el('statut-texte');
+  ligne.textContent = texte;
+  ligne.className = type === 'ok' || type === 'erreur' ? type : '';
+}
+
+// Draws 11 × 44 LEDs of `cellule` pixels each, lit where pixel(x, y) is true: the preview
+// and the thumbnails.
 function dessinerMatrice(ctx, pixel, cellule, rayon) {
   ctx.fillStyle = COULEUR_BADGE;
   ctx.fillRect(0, 0, ctx.canvas.width, ctx.canvas.height);
@@ -516,95 +572,38 @@ function dessinerMatrice(ctx, pixel, cellule, rayon) {
   }
 }
 
-// ---------------------------------------------------------------------------------------
-// ===== Aperçu animé =====
-// The player steps through the sequences of "Preview sequences" at the message's speed,
-// queues messages and loops.
-
-function arreterLecture() {
-  if (etat.apercu.minuterie !== null) {
-    clearTimeout(etat.apercu.minuterie);
-    etat.apercu.minuterie = null;
-  }
-}
-
-function dessinerApercuStatique() {
-  if (!etat.apercu.ctx) return;
-  dessinerMatrice(etat.apercu.ctx, lignesVersFonction(etat.rendus[etat.courant], 0), 16, 6);
-}
-
-function lancerLecture(indices, boucle) {
-  etat.apercu.boucle = boucle;
-  etat.apercu.boucleListe = indices.slice();
-  arreterLecture();
-  etat.apercu.file = indices.filter(estEnvoye);
-  if (etat.apercu.file.length === 0) {
-    etat.apercu.seq = null;
-    dessinerApercuStatique();
-    return;
-  }
-  suivantDansFile();
-}
-
-// Starts the first message of the queue from its stored render and draws its frame 0.
-function suivantDansFile() {
-  etat.apercu.minuterie = null;
-  const k = etat.apercu.file.shift();
-  etat.apercu.message = etat.programme.messages[k];
-  etat.apercu.seq = sequence(etat.apercu.message, etat.rendus[k]);
-  etat.apercu.i = 0;
-  tic();
-}
-
-function tic() {
-  etat.apercu.minuterie = null;
-  const seq = etat.apercu.seq;
-  const i = etat.apercu.i;
-  if (etat.apercu.ctx) dessinerMatrice(etat.apercu.ctx, (x, y) => seq.pixel(i, x, y), 16, 6);
-  etat.apercu.i = i + 1;
-  const delai = intervalle(etat.apercu.message);
-  if (etat.apercu.i >= seq.n) {
-    if (etat.apercu.file.length === 0 && etat.apercu.boucle) etat.apercu.file = etat.apercu.boucleListe.slice();
-    if (etat.apercu.file.length > 0) {
-      // The next message shows its frame 0 in place of this last frame, except after a
-      // one-frame sequence, whose only frame is held for its step; starting at once there
-      // would loop forever without ever giving the page back.
-      if (seq.n > 1) {
-        suivantDansFile();
-      } else {
-        etat.apercu.minuterie = setTimeout(suivantDansFile, delai);
-      }
-      return;
+// Marks the chosen button of a group. A tab or a radio button says so to screen readers
+// and is the group's one Tab stop; the arrows reach the others (brancherFleches).
+function marquerActif(conteneur, selecteur, attribut, valeur) {
+  for (const bouton of conteneur.querySelectorAll(selecteur)) {
+    const actif = bouton.dataset[attribut] === valeur;
+    bouton.classList.toggle('actif', actif);
+    const role = bouton.getAttribute('role');
+    if (role === 'tab' || role === 'radio') {
+      bouton.setAttribute(role === 'tab' ? 'aria-selected' : 'aria-checked', String(actif));
+      bouton.tabIndex = actif ? 0 : -1;
+    } else {
+      bouton.setAttribute('aria-pressed', String(actif));
     }
-    etat.apercu.i = 0;
   }
-  etat.apercu.minuterie = setTimeout(tic, delai);
 }
-// ===== fin de l'aperçu animé =====
 
-// ===== Programmes, fichiers, statut, mémoire et envoi =====
-
-const DELAI_CAPACITE = 150;
-const DELAI_SONDAGE_BADGE = 1500;
-const DELAI_MASQUAGE_PROGRESSION = 1500;
-const SITE_VENDEUR = 'lumivane.example';
-const ADRESSE_ASSISTANCE = 'support@lumivane.example';
-
-const TEXTE_TIENT = 'Vos messages tiennent dans la mémoire du badge.';
-const TEXTE_TROP_LONG =
-  'Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total). ' +
-  'Raccourcissez-les ou décochez « Envoyer » sur un message.';
-const LIBELLES_ETAT = {
-  absent: 'Aucun badge détecté',
-  connecte: 'Badge connecté',
-  plusieurs: 'Plusieurs badges branchés',
-};
-
-function statut(texte, type) {
-  const ligne = el('statut-texte');
-  ligne.textContent = texte;
-  ligne.className = type === 'ok' || type === 'erreur' ? type : '';
+// The arrow keys, Home and End in a group of buttons choose the next one, as in a group
+// of radio buttons: it takes the focus and is pressed.
+function brancherFleches(conteneur, selecteur) {
+  conteneur.addEventListener('keydown', (e) => {
+    const boutons = [...conteneur.querySelectorAll(selecteur)];
+    const i = boutons.indexOf(e.target);
+    if (i < 0) return;
+    const j = indexParTouche(i, boutons.length, e.key);
+    if (j === null) return;
+    e.preventDefault();
+    boutons[j].focus();
+    boutons[j].click();
+  });
 }
+
+// ----- Boxes
 
 // The controls of a container that Tab reaches, in order.
 function focalisables(conteneur) {
@@ -621,14 +620,15 @@ function rendreFocus(element) {
   element.focus();
 }
 
-function ouvrirModale(titre, html, boutons) {
+// The box's content is a node or a list of nodes (a text among them is shown as text).
+function ouvrirModale(titre, contenu, boutons) {
   return new Promise((resoudre) => {
     const fond = el('modale');
     const boite = fond.querySelector('.boite');
     // An entry of the menu, closed by now, gives the focus back to the menu's button.
     const ouvreur = el('menu-plus').contains(document.activeElement) ? el('btn-plus') : document.activeElement;
     el('modale-titre').textContent = titre;
-    el('modale-corps').innerHTML = html;
+    el('modale-corps').replaceChildren(...[contenu].flat());
     const actions = el('modale-actions');
     actions.textContent = '';
     const champ = el('modale-corps').querySelector('input[type="text"], input:not([type]), textarea');
@@ -688,8 +688,8 @@ function ouvrirModale(titre, html, boutons) {
 
 // Shows a box and answers the user's choice: true for a button without value, the
 // field's text for the value "champ", else the button's value. Only its buttons close it.
-function modale(titre, html, boutons) {
-  const choix = etat.fileModales.then(() => ouvrirModale(titre, html, boutons));
+function modale(titre, contenu, boutons) {
+  const choix = etat.fileModales.then(() => ouvrirModale(titre, contenu, boutons));
   etat.fileModales = choix.then(
     () => {},
     () => {},
@@ -698,441 +698,15 @@ function modale(titre, html, boutons) {
 }
 
 function confirmer(titre, texte, ok) {
-  return modale(titre, `<p>${echapper(texte)}</p>`, [
+  return modale(titre, noeud('p', {}, texte), [
     { libelle: 'Annuler', valeur: false },
     { libelle: ok, valeur: true, principal: true },
   ]);
 }
 
-// ----- Memory gauge
+// ===== Message list and editor
 
-// Asks for the memory use 150 ms after the last call of a burst.
-function majCapacite() {
-  clearTimeout(etat.minuterieCapacite);
-  etat.minuterieCapacite = setTimeout(demanderCapacite, DELAI_CAPACITE);
-}
-
-function demanderCapacite() {
-  etat.minuterieCapacite = null;
-  return window.hote.invoquer('capacite', { programme: programmeMoteur() }).then(
-    (r) => afficherCapacite(r.total, r.max),
-    () => {
-      // The gauge keeps its last figures.
-    },
-  );
-}
-
-function afficherCapacite(total, max) {
-  const pct = pourcentage(total, max);
-  const depasse = total > max;
-  const jauge = el('jauge-memoire');
-  jauge.style.width = `${Math.min(100, pct)}%`;
-  jauge.classList.toggle('plein', depasse);
-  if (depasse) {
-    el('memoire-texte').textContent = 'trop long !';
-  } else {
-    const reste = Math.floor(((max - total) * 8) / 6);
-    el('memoire-texte').textContent = `${pct} % · encore ≈ ${reste} caractère${reste > 1 ? 's' : ''}`;
-  }
-  const compteur = el('jauge');
-  compteur.setAttribute('aria-valuenow', String(Math.min(100, pct)));
-  compteur.setAttribute('aria-valuetext', depasse ? `${pct} %, trop long !` : el('memoire-texte').textContent);
-  if (depasse) statut(TEXTE_TROP_LONG, 'erreur');
-  else if (etat.capaciteDepassee) statut(TEXTE_TIENT, 'ok');
-  etat.capaciteDepassee = depasse;
-}
-
-// ----- Badge indicator
-
-// Asks the badge state, unless a send is under way, then asks again 1500 ms after this
-// poll has ended: polls never overlap.
-async function surveillerBadge() {
-  etat.surveillanceLancee = true;
-  etat.minuterieBadge = null;
-  try {
-    if (!etat.envoiEnCours) {
-      const numero = etat.numeroEnvoi;
-      const r = await window.hote.invoquer('etat_badge', {});
-      // A send begun meanwhile has its own status; this answer waited for it.
-      if (numero === etat.numeroEnvoi && !etat.envoiEnCours) montrerEtatBadge(r);
-    }
-  } catch {
-    // A failed query leaves the indicator as it was.
-  } finally {
-    etat.minuterieBadge = setTimeout(surveillerBadge, DELAI_SONDAGE_BADGE);
-  }
-}
-
-function montrerEtatBadge(r) {
-  const etatBadge = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
-  el('etat-badge').dataset.etat = etatBadge;
-  // The indicator is read out when its words change: they are written only then.
-  if (el('etat-texte').textContent !== LIBELLES_ETAT[etatBadge]) el('etat-texte').textContent = LIBELLES_ETAT[etatBadge];
-  if (etat.dernierEtat !== null && etat.dernierEtat !== etatBadge) {
-    if (etatBadge === 'connecte') statut('Badge détecté.', 'ok');
-    else if (etatBadge === 'absent') statut('Aucun badge détecté. Branchez votre badge LED sur un port USB.');
-  }
-  etat.dernierEtat = etatBadge;
-}
-
-// ----- Sending
-
-// The progress bar's fill and the value it gives to screen readers, in percent.
-function montrerProgression(pct) {
-  el('progression-barre').style.width = `${pct}%`;
-  el('progression').setAttribute('aria-valuenow', String(pct));
-}
-
-function majProgression(charge) {
-  if (!charge || !(charge.total > 0)) return;
-  montrerProgression(pourcentage(charge.envoyes, charge.total));
-}
-
-async function envoyerAuBadge() {
-  if (etat.envoiEnCours) return;
-  etat.envoiEnCours = true;
-  etat.numeroEnvoi += 1;
-  const bouton = el('btn-envoyer');
-  const avaitLeFocus = document.activeElement === bouton;
-  bouton.disabled = true;
-  // The bar of an earlier send must not be hidden in the middle of this one.
-  clearTimeout(etat.minuterieProgression);
-  etat.minuterieProgression = null;
-  const simulation = etat.debug;
-  montrerProgression(0);
-  el('progression').hidden = simulation;
-  statut(simulation ? 'Simulation (mode debug)…' : 'Programmation en cours… Ne débranchez pas le badge.');
-  try {
-    const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });
-    if (simulation) {
-      statut("Simulation terminée : rien n'a été envoyé au badge.", 'ok');
-      // The report scrolls within the box: it takes the focus so that the keyboard scrolls it.
-      modale('Rapports HID (mode debug)', `<pre tabindex="0">${echapper(reponse)}</pre>`, [
-        { libelle: 'Fermer', principal: true },
-      ]);
-    } else {
-      montrerProgression(100);
-      statut('Programmation terminée. Vous pouvez débrancher votre badge.', 'ok');
-      modale(
-        'Programmation terminée',
-        '<p>Vos messages sont maintenant enregistrés dans le badge. Vous pouvez le débrancher.</p>',
-        [{ libelle: 'Parfait', principal: true }],
-      );
-    }
-  } catch (e) {
-    const texte = texteErreur(e);
-    statut(texte, 'erreur');
-    el('progression').hidden = true;
-    modale(
-      "Le badge n'a pas été programmé",
-      `<p>${echapper(texte)}</p><p class="petit">Vos messages sont conservés : corrigez le problème ` +
-        'puis cliquez de nouveau sur « Envoyer au badge ».</p>',
-      [{ libelle: 'Compris', principal: true }],
-    );
-  } finally {
-    etat.envoiEnCours = false;
-    bouton.disabled = false;
-    // A disabled button may lose the focus: the keyboard finds it where it was.
-    if (avaitLeFocus && document.activeElement !== bouton && !el('modale').contains(document.activeElement)) {
-      bouton.focus();
-    }
-    etat.minuterieProgression = setTimeout(() => {
-      etat.minuterieProgression = null;
-      el('progression').hidden = true;
-    }, DELAI_MASQUAGE_PROGRESSION);
-  }
-}
-
-// Ctrl (or Meta) + Shift + D, anywhere on the page.
-function surToucheDebug(e) {
-  if (!(e.ctrlKey || e.metaKey) || !e.shiftKey || typeof e.key !== 'string' || e.key.toLowerCase() !== 'd') return;
-  e.preventDefault();
-  etat.debug = !etat.debug;
-  el('bandeau-debug').hidden = !etat.debug;
-}
-
-// ----- Named programmes
-
-// The stored file of each name, as the application derives it: { fichier, existe } for
-// each, or null when the application cannot say.
-async function fichiersStockes(...noms) {
-  try {
-    return await Promise.all(noms.map((nom) => window.hote.invoquer('fichier_programme', { nom })));
-  } catch {
-    return null;
-  }
-}
-
-async function listerNoms() {
-  try {
-    const noms = await window.hote.invoquer('lister_programmes', {});
-    return Array.isArray(noms) ? noms.map(String) : [];
-  } catch {
-    return [];
-  }
-}
-
-async function rafraichirListeProgrammes(choisi) {
-  const noms = await listerNoms();
-  const liste = el('liste-programmes');
-  liste.textContent = '';
-  liste.appendChild(new Option('— Choisir —', ''));
-  for (const nom of noms) liste.appendChild(new Option(nom, nom));
-  liste.value = typeof choisi === 'string' && noms.includes(choisi) ? choisi : '';
-}
-
-async function ouvrirProgramme() {
-  const liste = el('liste-programmes');
-  const nom = liste.value;
-  if (nom === '') return;
-  const accepte = await confirmer(
-    'Ouvrir un programme',
-    `Remplacer vos 8 messages actuels par le programme « ${nom} » ?`,
-    'Ouvrir',
-  );
-  if (accepte !== true) {
-    liste.value = '';
-    return;
-  }
-  try {
-    const p = await window.hote.invoquer('charger_programme', { nom });
-    chargerDans(p);
-    liste.value = nom;
-    statut(`Programme « ${nom} » ouvert.`, 'ok');
-  } catch (e) {
-    // The list must not name a programme that was not opened, nor one that is gone.
-    await rafraichirListeProgrammes('');
-    statut(texteErreur(e), 'erreur');
-  }
-}
-
-async function enregistrerProgramme() {
-  const propose = etat.programme.nom || el('liste-programmes').value || '';
-  const choix = await modale(
-    'Enregistrer le programme',
-    '<p>Donnez un nom à cet ensemble de 8 messages :</p>' +
-      `<input type="text" maxlength="60" placeholder="Exemple : Salon 2026" value="${echapper(propose)}">`,
-    [
-      { libelle: 'Annuler', valeur: false },
-      { libelle: 'Enregistrer', valeur: 'champ', principal: true },
-    ],
-  );
-  if (typeof choix !== 'string') return;
-  const nom = choix.trim();
-  if (nom === '') return;
-  // Saving over another stored programme would lose it: ask first. Saving again under
-  // the name of the programme being edited is the ordinary save and asks nothing.
-  const fichiers = await fichiersStockes(nom, etat.programme.nom);
-  if (fichiers && fichiers[0].existe && fichiers[0].fichier !== fichiers[1].fichier) {
-    const remplacer = await confirmer(
-      'Remplacer le programme',
-      `Un programme « ${fichiers[0].fichier} » existe déjà. Le remplacer par vos 8 messages actuels ?`,
-      'Remplacer',
-    );
-    if (remplacer !== true) return;
-  }
-  try {
-    // The working programme takes the name once it is stored under it, not before.
-    const stocke = await window.hote.invoquer('enregistrer_programme', {
-      programme: { ...programmePropre(), nom },
-    });
-    etat.programme.nom = nom;
-    programmerSauvegarde();
-    await rafraichirListeProgrammes(stocke);
-    statut(`Programme « ${stocke} » enregistré.`, 'ok');
-  } catch (e) {
-    statut(texteErreur(e), 'erreur');
-  }
-}
-
-async function supprimerProgramme() {
-  const nom = el('liste-programmes').value;
-  if (nom === '') {
-    statut("Choisissez d'abord un programme dans la liste « Mes programmes ».", 'erreur');
-    return;
-  }
-  const accepte = await confirmer('Supprimer', `Supprimer définitivement le programme « ${nom} » ?`, 'Supprimer');
-  if (accepte !== true) return;
-  try {
-    await window.hote.invoquer('supprimer_programme', { nom });
-    await rafraichirListeProgrammes('');
-    statut('Programme supprimé.', 'ok');
-  } catch (e) {
-    statut(texteErreur(e), 'erreur');
-  }
-}
-
-async function nouveauProgrammeDemande() {
-  const accepte = await confirmer('Nouveau', 'Effacer les 8 messages et repartir de zéro ?', 'Effacer');
-  if (accepte !== true) return;
-  chargerDans(nouveauProgramme());
-  el('liste-programmes').value = '';
-  statut('Nouveau programme.');
-}
-
-// ----- Files chosen by the user
-
-async function ouvrirFichier() {
-  const chemin = await window.hote.choisirFichierAOuvrir();
-  if (!chemin) return;
-  let p;
-  try {
-    p = await window.hote.invoquer('importer_fichier', { chemin });
-  } catch (e) {
-    statut(texteErreur(e), 'erreur');
-    return;
-  }
-  // Like opening a named programme, this replaces the working messages: ask first.
-  const accepte = await confirmer(
-    'Ouvrir un fichier',
-    'Remplacer vos 8 messages actuels par le contenu de ce fichier ?',
-    'Ouvrir',
-  );
-  if (accepte !== true) return;
-  chargerDans(p);
-  statut('Fichier ouvert.', 'ok');
-}
-
-async function enregistrerFichier() {
-  // A name may hold slashes; the proposed file name must stay a name, not a path.
-  const base = (etat.programme.nom || 'mes-messages').replace(/[/\\]/g, '_');
-  const chemin = await window.hote.choisirFichierAEnregistrer(`${base}.json`);
-  if (!chemin) return;
-  try {
-    await window.hote.invoquer('exporter_fichier', { chemin, programme: programmePropre() });
-    statut('Fichier enregistré.', 'ok');
-  } catch (e) {
-    statut(texteErreur(e), 'erreur');
-  }
-}
-
-// ----- Help and About
-
-function montrerAide() {
-  modale(
-    "Mode d'emploi",
-    '<ol>' +
-      "<li>Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient " +
-      '<b class="vert">vert</b>.</li>' +
-      '<li>Cliquez sur un des <b>8 messages</b> à gauche, puis écrivez votre texte (ou dessinez dans ' +
-      "l'onglet « Image »).</li>" +
-      "<li>Choisissez l'<b>effet</b>, la <b>vitesse</b>, et si vous le souhaitez le <b>clignotement</b> " +
-      'ou la <b>bordure animée</b>.</li>' +
-      '<li>Cochez « Envoyer » sur chaque message à afficher.</li>' +
-      '<li>Cliquez sur <b>ENVOYER AU BADGE</b> et attendez « Programmation terminée » avant de débrancher.</li>' +
-      '</ol>' +
-      "<p>Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le " +
-      "message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).</p>" +
-      '<h3>Accès au badge sous Linux</h3>' +
-      "<p>Le paquet Lumivane LED Badge installe une règle USB qui donne l'accès au badge à " +
-      "l'utilisateur connecté. Si l'envoi répond que le système refuse l'accès au badge, installez " +
-      "le paquet, ou copiez la règle <b>70-lumivane-ledbadge.rules</b> dans /etc/udev/rules.d/ " +
-      "en administrateur et rechargez les règles d'udev, puis débranchez et rebranchez le badge.</p>" +
-      `<p>Besoin d'aide ? <b>${echapper(ADRESSE_ASSISTANCE)}</b></p>`,
-    [{ libelle: 'Fermer', principal: true }],
-  );
-}
-
-async function montrerAPropos() {
-  let version;
-  try {
-    version = await window.hote.invoquer('version', {});
-  } catch (e) {
-    statut(texteErreur(e), 'erreur');
-    return;
-  }
-  modale(
-    'À propos',
-    `<p><b>Lumivane LED Badge</b> — version ${echapper(version)}<br>` +
-      `Logiciel de programmation des badges LED USB vendus sur <b>${echapper(SITE_VENDEUR)}</b>.</p>` +
-      '<p class="petit">Compatible badge « Mini LED Display » B1248 (USB 0483:5750, 11 × 44 LED).<br>' +
-      'Le protocole du badge suit une description publique, publiée sous licence MIT.<br>' +
-      'Polices X11 misc-fixed (domaine public).<br>' +
-      "La fenêtre et son moteur d'affichage web reposent sur un cadriciel libre, utilisé sous licences " +
-      'LGPL v3 et GPL v2/v3, dont le moteur web comprend des composants sous licences BSD et MIT.</p>',
-    [{ libelle: 'Fermer', principal: true }],
-  );
-}
-
-// ----- Wiring
-
-function brancherProgrammesEtEnvoi() {
-  el('liste-programmes').addEventListener('change', ouvrirProgramme);
-  el('btn-enregistrer').addEventListener('click', enregistrerProgramme);
-  el('btn-supprimer').addEventListener('click', supprimerProgramme);
-  el('btn-nouveau').addEventListener('click', nouveauProgrammeDemande);
-  const menu = el('menu-plus');
-  const plus = el('btn-plus');
-  // Closes the menu; the focus, if it was on one of its entries, goes back to its button.
-  const fermerMenu = () => {
-    if (menu.contains(document.activeElement)) plus.focus();
-    menu.hidden = true;
-    plus.setAttribute('aria-expanded', 'false');
-  };
-  plus.addEventListener('click', (e) => {
-    e.stopPropagation();
-    menu.hidden = !menu.hidden;
-    plus.setAttribute('aria-expanded', String(!menu.hidden));
-  });
-  document.addEventListener('click', fermerMenu);
-  // From the keyboard: the arrows go through its entries, Escape closes it, and leaving it
-  // with Tab closes it too.
-  plus.parentElement.addEventListener('keydown', (e) => {
-    if (menu.hidden) return;
-    if (e.key === 'Escape') {
-      e.preventDefault();
-      plus.focus();
-      fermerMenu();
-      return;
-    }
-    const entrees = [...menu.querySelectorAll('button')];
-    const i = entrees.indexOf(document.activeElement);
-    const n = entrees.length;
-    // From the menu's button, down goes to the first entry and up to the last.
-    const j = i >= 0 ? indexParTouche(i, n, e.key) : ({ ArrowDown: 0, Home: 0, ArrowUp: n - 1, End: n - 1 }[e.key] ?? null);
-    if (j !== null) {
-      e.preventDefault();
-      entrees[j].focus();
-    }
-  });
-  plus.parentElement.addEventListener('focusout', (e) => {
-    if (!menu.hidden && e.relatedTarget && !plus.parentElement.contains(e.relatedTarget)) fermerMenu();
-  });
-  el('btn-ouvrir').addEventListener('click', ouvrirFichier);
-  el('btn-exporter').addEventListener('click', enregistrerFichier);
-  el('btn-aide').addEventListener('click', montrerAide);
-  el('btn-apropos').addEventListener('click', montrerAPropos);
-  el('btn-envoyer').addEventListener('click', envoyerAuBadge);
-  document.addEventListener('keydown', surToucheDebug);
-  window.hote.ecouter('progression', majProgression);
-}
-
-// Loads a programme into the page: its name and first eight messages, completed with
-// empty ones; renders everything again and saves the session at once, unless it is the
-// session just read (sauver false). Settles when the eight renders are drawn.
-function chargerDans(p, { sauver = true } = {}) {
-  const source = p && Array.isArray(p.messages) ? p.messages : [];
-  const messages = source.slice(0, N).map(copie);
-  while (messages.length < N) messages.push(messageVide());
-  etat.programme = { nom: p && typeof p.nom === 'string' ? p.nom : '', messages };
-  etat.rendus = new Array(N).fill(null);
-  const rendus = [];
-  for (let k = 0; k < N; k++) {
-    dessinerMini(k);
-    rendus.push(rafraichirRendu(k));
-  }
-  selectionner(0);
-  majCapacite();
-  clearTimeout(etat.minuterieSauvegarde);
-  etat.minuterieSauvegarde = null;
-  if (sauver) sauverSession();
-  return Promise.all(rendus);
-}
-
-// ===== fin des programmes, fichiers, statut, mémoire et envoi =====
-
-// ---------------------------------------------------------------------------------------
-// Renders and the change rule
+// ----- Renders, saving and the change rule
 
 function rafraichirRendu(k) {
   const jeton = ++etat.jetonRendu[k];
@@ -1193,8 +767,29 @@ function modifie(k = etat.courant, rerendre = true) {
   programmerSauvegarde();
 }
 
-// ---------------------------------------------------------------------------------------
-// Message list
+// Loads a programme into the page: its name and first eight messages, completed with
+// empty ones; renders everything again and saves the session at once, unless it is the
+// session just read (sauver false). Settles when the eight renders are drawn.
+function chargerDans(p, { sauver = true } = {}) {
+  const source = p && Array.isArray(p.messages) ? p.messages : [];
+  const messages = source.slice(0, N).map(copie);
+  while (messages.length < N) messages.push(messageVide());
+  etat.programme = { nom: p && typeof p.nom === 'string' ? p.nom : '', messages };
+  etat.rendus = new Array(N).fill(null);
+  const rendus = [];
+  for (let k = 0; k < N; k++) {
+    dessinerMini(k);
+    rendus.push(rafraichirRendu(k));
+  }
+  selectionner(0);
+  majCapacite();
+  clearTimeout(etat.minuterieSauvegarde);
+  etat.minuterieSauvegarde = null;
+  if (sauver) sauverSession();
+  return Promise.all(rendus);
+}
+
+// ----- Message list
 
 // The words behind the preview: what the current message shows.
 function decrireApercu() {
@@ -1220,7 +815,7 @@ function dessinerMini(k) {
   item.querySelector('.envoyer input').checked = m.actif === true;
   const info = item.querySelector('.info');
   if (estVide(k)) {
-    info.innerHTML = '<i>vide</i>';
+    info.replaceChildren(noeud('i', {}, 'vide'));
   } else {
     info.textContent = descriptionMessage(k);
   }
@@ -1239,12 +834,21 @@ function construireListe() {
     item.setAttribute('aria-describedby', `mini-${k} info-${k}`);
     // One stop for the whole list, on the chosen message; the arrows go through the others.
     item.tabIndex = k === etat.courant ? 0 : -1;
-    item.innerHTML =
-      `<span class="numero">${k + 1}</span>` +
-      `<canvas class="mini" id="mini-${k}" width="176" height="44" role="img"></canvas>` +
-      `<div class="resume"><span class="info" id="info-${k}"></span>` +
-      '<label class="envoyer" title="Envoyer ce message au badge">' +
-      '<input type="checkbox" checked> Envoyer</label></div>';
+    item.append(
+      noeud('span', { class: 'numero' }, String(k + 1)),
+      noeud('canvas', { class: 'mini', id: `mini-${k}`, width: '176', height: '44', role: 'img' }),
+      noeud(
+        'div',
+        { class: 'resume' },
+        noeud('span', { class: 'info', id: `info-${k}` }),
+        noeud(
+          'label',
+          { class: 'envoyer', title: 'Envoyer ce message au badge' },
+          noeud('input', { type: 'checkbox', checked: '' }),
+          ' Envoyer',
+        ),
+      ),
+    );
     item.addEventListener('click', (e) => {
       if (e.target.closest('label.envoyer')) return;
       selectionner(k);
@@ -1273,39 +877,7 @@ function construireListe() {
   }
 }
 
-// ---------------------------------------------------------------------------------------
-// Editor
-
-// Marks the chosen button of a group. A tab or a radio button says so to screen readers
-// and is the group's one Tab stop; the arrows reach the others (brancherFleches).
-function marquerActif(conteneur, selecteur, attribut, valeur) {
-  for (const bouton of conteneur.querySelectorAll(selecteur)) {
-    const actif = bouton.dataset[attribut] === valeur;
-    bouton.classList.toggle('actif', actif);
-    const role = bouton.getAttribute('role');
-    if (role === 'tab' || role === 'radio') {
-      bouton.setAttribute(role === 'tab' ? 'aria-selected' : 'aria-checked', String(actif));
-      bouton.tabIndex = actif ? 0 : -1;
-    } else {
-      bouton.setAttribute('aria-pressed', String(actif));
-    }
-  }
-}
-
-// The arrow keys, Home and End in a group of buttons choose the next one, as in a group
-// of radio buttons: it takes the focus and is pressed.
-function brancherFleches(conteneur, selecteur) {
-  conteneur.addEventListener('keydown', (e) => {
-    const boutons = [...conteneur.querySelectorAll(selecteur)];
-    const i = boutons.indexOf(e.target);
-    if (i < 0) return;
-    const j = indexParTouche(i, boutons.length, e.key);
-    if (j === null) return;
-    e.preventDefault();
-    boutons[j].focus();
-    boutons[j].click();
-  });
-}
+// ----- Editor
 
 function selectionner(k) {
   etat.courant = k;
@@ -1356,10 +928,15 @@ function majInfoTexte() {
     return;
   }
   if (r.mot_coupe) {
-    info.innerHTML =
-      `<span class="alerte">⚠️ « ${echapper(r.mot_coupe)} » est trop large pour l'écran du ` +
-      'badge avec cette police : il sera coupé en deux. Choisissez la police « Petite » ' +
-      '(8 caractères par écran) ou l\'effet « Vers la gauche ».</span>';
+    info.replaceChildren(
+      noeud(
+        'span',
+        { class: 'alerte' },
+        `⚠️ « ${r.mot_coupe} » est trop large pour l'écran du badge avec cette police : il sera ` +
+          "coupé en deux. Choisissez la police « Petite » (8 caractères par écran) ou l'effet " +
+          '« Vers la gauche ».',
+      ),
+    );
     return;
   }
   const texte = m.contenu.texte;
@@ -1424,9 +1001,7 @@ function changerInterrupteur(nom) {
   modifie(etat.courant, false);
 }
 
-// ---------------------------------------------------------------------------------------
 // Text and picture modes. The drawing grid itself belongs to the picture editor.
-
 function changerMode(mode) {
   const m = messageCourant();
   if (m.contenu.type === mode) return;
@@ -1441,20 +1016,135 @@ function changerMode(mode) {
   modifie();
 }
 
-// ===== Dessin et import d'images =====
+function construireEditeur() {
+  const polices = el('polices');
+  for (const p of POLICES) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'police';
+    b.dataset.police = p.id;
+    b.setAttribute('role', 'radio');
+    b.title = p.aide;
+    b.textContent = p.libelle;
+    b.addEventListener('click', () => choisirPolice(p.id));
+    polices.appendChild(b);
+  }
+  marquerActif(polices, '.police', 'police', 'standard');
+  brancherFleches(polices, '.police');
 
-const COULEUR_GRILLE_ALLUMEE = '#ff8a2a';
-const COULEUR_GRILLE_ETEINTE = '#2f2926';
-const COULEUR_COLONNES_CACHEES = 'rgba(255, 255, 255, 0.10)';
-const COULEUR_SEPARATEUR = 'rgba(255, 255, 255, 0.35)';
-const COULEUR_CURSEUR = '#ffffff';
-const TEXTE_SANS_TEXTE = "Écrivez d'abord un texte dans l'onglet « Texte ».";
-const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
+  const symboles = el('symboles');
+  for (const s of SYMBOLES) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'symbole';
+    b.textContent = s;
+    b.setAttribute('aria-label', NOMS_SYMBOLES[s]);
+    // Keep the field's selection: the click must not move the focus before the insert.
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => insererSymbole(s));
+    symboles.appendChild(b);
+  }
 
-function imageCourante() {
-  const c = messageCourant().contenu;
-  return c.type === 'image' ? c : null;
+  const effets = el('effets');
+  for (const e of EFFETS) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'effet';
+    b.dataset.effet = e.id;
+    b.setAttribute('role', 'radio');
+    b.append(noeud('span', { class: 'icone', 'aria-hidden': 'true' }, e.icone), noeud('span', {}, e.libelle));
+    b.addEventListener('click', () => choisirEffet(e.id));
+    effets.appendChild(b);
+  }
+  marquerActif(effets, '.effet', 'effet', 'gauche');
+  brancherFleches(effets, '.effet');
+
+  for (const onglet of document.querySelectorAll('.onglet')) {
+    onglet.addEventListener('click', () => changerMode(onglet.dataset.mode));
+  }
+  brancherFleches(document.querySelector('.onglets'), '.onglet');
+  marquerActif(document, '.onglet', 'mode', 'texte');
+  el('saisie').addEventListener('input', surSaisie);
+  el('vitesse').addEventListener('input', changerVitesse);
+  for (const nom of ['clignotement', 'bordure', 'actif']) {
+    el(nom).addEventListener('change', () => changerInterrupteur(nom));
+  }
 }
+
+// ===== Animated preview
+// The player steps through the sequences of "Preview sequences" at the message's speed,
+// queues messages and loops.
+
+function arreterLecture() {
+  if (etat.apercu.minuterie !== null) {
+    clearTimeout(etat.apercu.minuterie);
+    etat.apercu.minuterie = null;
+  }
+}
+
+function dessinerApercuStatique() {
+  if (!etat.apercu.ctx) return;
+  dessinerMatrice(etat.apercu.ctx, lignesVersFonction(etat.rendus[etat.courant], 0), 16, 6);
+}
+
+function lancerLecture(indices, boucle) {
+  etat.apercu.boucle = boucle;
+  etat.apercu.boucleListe = indices.slice();
+  arreterLecture();
+  etat.apercu.file = indices.filter(estEnvoye);
+  if (etat.apercu.file.length === 0) {
+    etat.apercu.seq = null;
+    dessinerApercuStatique();
+    return;
+  }
+  suivantDansFile();
+}
+
+// Starts the first message of the queue from its stored render and draws its frame 0.
+function suivantDansFile() {
+  etat.apercu.minuterie = null;
+  const k = etat.apercu.file.shift();
+  etat.apercu.message = etat.programme.messages[k];
+  etat.apercu.seq = sequence(etat.apercu.message, etat.rendus[k]);
+  etat.apercu.i = 0;
+  tic();
+}
+
+function tic() {
+  etat.apercu.minuterie = null;
+  const seq = etat.apercu.seq;
+  const i = etat.apercu.i;
+  if (etat.apercu.ctx) dessinerMatrice(etat.apercu.ctx, (x, y) => seq.pixel(i, x, y), 16, 6);
+  etat.apercu.i = i + 1;
+  const delai = intervalle(etat.apercu.message);
+  if (etat.apercu.i >= seq.n) {
+    if (etat.apercu.file.length === 0 && etat.apercu.boucle) etat.apercu.file = etat.apercu.boucleListe.slice();
+    if (etat.apercu.file.length > 0) {
+      // The next message shows its frame 0 in place of this last frame, except after a
+      // one-frame sequence, whose only frame is held for its step; starting at once there
+      // would loop forever without ever giving the page back.
+      if (seq.n > 1) {
+        suivantDansFile();
+      } else {
+        etat.apercu.minuterie = setTimeout(suivantDansFile, delai);
+      }
+      return;
+    }
+    etat.apercu.i = 0;
+  }
+  etat.apercu.minuterie = setTimeout(tic, delai);
+}
+
+function brancherApercu() {
+  etat.apercu.ctx = el('apercu').getContext('2d');
+  dessinerApercuStatique();
+  el('btn-lire').addEventListener('click', () => lancerLecture([etat.courant], false));
+  el('btn-lire-tout').addEventListener('click', () =>
+    lancerLecture(Array.from({ length: N }, (_, k) => k), false),
+  );
+}
+
+// ===== Drawing and picture import
 
 // Puts the picture of an answer that came back later on the message it was asked for:
 // dropped when a load has replaced that message meanwhile, kept for the picture tab when
@@ -1496,7 +1186,7 @@ function dessinerGrille() {
       chemin.arc(cx, cy, rayon, 0, 2 * Math.PI);
     }
   }
-  ctx.fillStyle = COULEUR_GRILLE_ALLUMEE;
+  ctx.fillStyle = COULEUR_LED_ALLUMEE;
   ctx.fill(allumees);
   ctx.fillStyle = COULEUR_GRILLE_ETEINTE;
   ctx.fill(eteintes);
@@ -1549,10 +1239,6 @@ function peindre(e) {
   if (x < 0 || y < 0 || x >= w || y >= L) return;
   etat.grille.curseur = { x, y };
   mettreCellule(image, x, y, etat.grille.valeur);
-}
-
-function celluleAllumee(image, x, y) {
-  return [...String(image.lignes[y] ?? '')][x] === '#';
 }
 
 // Gives cell (x, y) of the picture the value asked; redraws and applies the change rule
@@ -1761,71 +1447,494 @@ function construirePanneauImage() {
   });
 }
 
-// ===== fin du dessin et de l'import d'images =====
+// ===== Memory gauge
 
-// ---------------------------------------------------------------------------------------
-// Start-up
-
-function construireEditeur() {
-  const polices = el('polices');
-  for (const p of POLICES) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'police';
-    b.dataset.police = p.id;
-    b.setAttribute('role', 'radio');
-    b.title = p.aide;
-    b.textContent = p.libelle;
-    b.addEventListener('click', () => choisirPolice(p.id));
-    polices.appendChild(b);
-  }
-  marquerActif(polices, '.police', 'police', 'standard');
-  brancherFleches(polices, '.police');
-
-  const symboles = el('symboles');
-  for (const s of SYMBOLES) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'symbole';
-    b.textContent = s;
-    b.setAttribute('aria-label', NOMS_SYMBOLES[s]);
-    // Keep the field's selection: the click must not move the focus before the insert.
-    b.addEventListener('mousedown', (e) => e.preventDefault());
-    b.addEventListener('click', () => insererSymbole(s));
-    symboles.appendChild(b);
-  }
-
-  const effets = el('effets');
-  for (const e of EFFETS) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'effet';
-    b.dataset.effet = e.id;
-    b.setAttribute('role', 'radio');
-    b.innerHTML =
-      `<span class="icone" aria-hidden="true">${echapper(e.icone)}</span><span>${echapper(e.libelle)}</span>`;
-    b.addEventListener('click', () => choisirEffet(e.id));
-    effets.appendChild(b);
-  }
-  marquerActif(effets, '.effet', 'effet', 'gauche');
-  brancherFleches(effets, '.effet');
-
-  for (const onglet of document.querySelectorAll('.onglet')) {
-    onglet.addEventListener('click', () => changerMode(onglet.dataset.mode));
-  }
-  brancherFleches(document.querySelector('.onglets'), '.onglet');
-  marquerActif(document, '.onglet', 'mode', 'texte');
-  el('saisie').addEventListener('input', surSaisie);
-  el('vitesse').addEventListener('input', changerVitesse);
-  for (const nom of ['clignotement', 'bordure', 'actif']) {
-    el(nom).addEventListener('change', () => changerInterrupteur(nom));
-  }
-  el('btn-lire').addEventListener('click', () => lancerLecture([etat.courant], false));
-  el('btn-lire-tout').addEventListener('click', () =>
-    lancerLecture(Array.from({ length: N }, (_, k) => k), false),
-  );
-  construirePanneauImage();
+// Asks for the memory use 150 ms after the last call of a burst.
+function majCapacite() {
+  clearTimeout(etat.minuterieCapacite);
+  etat.minuterieCapacite = setTimeout(demanderCapacite, DELAI_CAPACITE);
 }
+
+function demanderCapacite() {
+  etat.minuterieCapacite = null;
+  return window.hote.invoquer('capacite', { programme: programmeMoteur() }).then(
+    (r) => afficherCapacite(r.total, r.max),
+    () => {
+      // The gauge keeps its last figures.
+    },
+  );
+}
+
+function afficherCapacite(total, max) {
+  const pct = pourcentage(total, max);
+  const depasse = total > max;
+  const jauge = el('jauge-memoire');
+  jauge.style.width = `${Math.min(100, pct)}%`;
+  jauge.classList.toggle('plein', depasse);
+  el('memoire-texte').textContent = texteMemoire(total, max);
+  const compteur = el('jauge');
+  compteur.setAttribute('aria-valuenow', String(Math.min(100, pct)));
+  compteur.setAttribute('aria-valuetext', depasse ? `${pct} %, trop long !` : el('memoire-texte').textContent);
+  if (depasse) statut(TEXTE_TROP_LONG, 'erreur');
+  else if (etat.capaciteDepassee) statut(TEXTE_TIENT, 'ok');
+  etat.capaciteDepassee = depasse;
+}
+
+// ===== Badge indicator
+
+// Asks the badge state, unless a send is under way, then asks again 1500 ms after this
+// poll has ended: polls never overlap.
+async function surveillerBadge() {
+  etat.surveillanceLancee = true;
+  etat.minuterieBadge = null;
+  try {
+    if (!etat.envoiEnCours) {
+      const numero = etat.numeroEnvoi;
+      const r = await window.hote.invoquer('etat_badge', {});
+      // A send begun meanwhile has its own status; this answer waited for it.
+      if (numero === etat.numeroEnvoi && !etat.envoiEnCours) montrerEtatBadge(r);
+    }
+  } catch {
+    // A failed query leaves the indicator as it was.
+  } finally {
+    etat.minuterieBadge = setTimeout(surveillerBadge, DELAI_SONDAGE_BADGE);
+  }
+}
+
+function montrerEtatBadge(r) {
+  const etatBadge = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
+  el('etat-badge').dataset.etat = etatBadge;
+  // The indicator is read out when its words change: they are written only then.
+  if (el('etat-texte').textContent !== LIBELLES_ETAT[etatBadge]) el('etat-texte').textContent = LIBELLES_ETAT[etatBadge];
+  if (etat.dernierEtat !== null && etat.dernierEtat !== etatBadge) {
+    if (etatBadge === 'connecte') statut('Badge détecté.', 'ok');
+    else if (etatBadge === 'absent') statut(TEXTE_AUCUN_BADGE);
+  }
+  etat.dernierEtat = etatBadge;
+}
+
+// ===== Sending
+
+// The progress bar's fill and the value it gives to screen readers, in percent.
+function montrerProgression(pct) {
+  el('progression-barre').style.width = `${pct}%`;
+  el('progression').setAttribute('aria-valuenow', String(pct));
+}
+
+function majProgression(charge) {
+  if (!charge || !(charge.total > 0)) return;
+  montrerProgression(pourcentage(charge.envoyes, charge.total));
+}
+
+async function envoyerAuBadge() {
+  if (etat.envoiEnCours) return;
+  etat.envoiEnCours = true;
+  etat.numeroEnvoi += 1;
+  const bouton = el('btn-envoyer');
+  const avaitLeFocus = document.activeElement === bouton;
+  bouton.disabled = true;
+  // The bar of an earlier send must not be hidden in the middle of this one.
+  clearTimeout(etat.minuterieProgression);
+  etat.minuterieProgression = null;
+  const simulation = etat.debug;
+  montrerProgression(0);
+  el('progression').hidden = simulation;
+  statut(simulation ? 'Simulation (mode debug)…' : 'Programmation en cours… Ne débranchez pas le badge.');
+  try {
+    const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });
+    if (simulation) {
+      statut("Simulation terminée : rien n'a été envoyé au badge.", 'ok');
+      // The report scrolls within the box: it takes the focus so that the keyboard scrolls it.
+      modale('Rapports HID (mode debug)', noeud('pre', { tabindex: '0' }, reponse), [
+        { libelle: 'Fermer', principal: true },
+      ]);
+    } else {
+      montrerProgression(100);
+      statut('Programmation terminée. Vous pouvez débrancher votre badge.', 'ok');
+      modale(
+        'Programmation terminée',
+        noeud('p', {}, 'Vos messages sont maintenant enregistrés dans le badge. Vous pouvez le débrancher.'),
+        [{ libelle: 'Parfait', principal: true }],
+      );
+    }
+  } catch (e) {
+    const texte = texteErreur(e);
+    statut(texte, 'erreur');
+    el('progression').hidden = true;
+    modale(
+      "Le badge n'a pas été programmé",
+      [
+        noeud('p', {}, texte),
+        noeud(
+          'p',
+          { class: 'petit' },
+          'Vos messages sont conservés : corrigez le problème puis cliquez de nouveau sur « Envoyer au badge ».',
+        ),
+      ],
+      [{ libelle: 'Compris', principal: true }],
+    );
+  } finally {
+    etat.envoiEnCours = false;
+    bouton.disabled = false;
+    // A disabled button may lose the focus: the keyboard finds it where it was.
+    if (avaitLeFocus && document.activeElement !== bouton && !el('modale').contains(document.activeElement)) {
+      bouton.focus();
+    }
+    etat.minuterieProgression = setTimeout(() => {
+      etat.minuterieProgression = null;
+      el('progression').hidden = true;
+    }, DELAI_MASQUAGE_PROGRESSION);
+  }
+}
+
+// Debug mode: a send shows the HID reports instead of writing to the badge.
+function basculerModeDebug() {
+  etat.debug = !etat.debug;
+  el('bandeau-debug').hidden = !etat.debug;
+}
+
+function brancherEnvoi() {
+  el('btn-envoyer').addEventListener('click', envoyerAuBadge);
+  window.hote.ecouter('progression', majProgression);
+}
+
+// ===== Programmes and files
+
+// ----- Named programmes
+
+// The stored file of each name, as the application derives it: { fichier, existe } for
+// each, or null when the application cannot say.
+async function fichiersStockes(...noms) {
+  try {
+    return await Promise.all(noms.map((nom) => window.hote.invoquer('fichier_programme', { nom })));
+  } catch {
+    return null;
+  }
+}
+
+async function listerNoms() {
+  try {
+    const noms = await window.hote.invoquer('lister_programmes', {});
+    return Array.isArray(noms) ? noms.map(String) : [];
+  } catch {
+    return [];
+  }
+}
+
+async function rafraichirListeProgrammes(choisi) {
+  const noms = await listerNoms();
+  const liste = el('liste-programmes');
+  liste.textContent = '';
+  liste.appendChild(new Option('— Choisir —', ''));
+  for (const nom of noms) liste.appendChild(new Option(nom, nom));
+  liste.value = typeof choisi === 'string' && noms.includes(choisi) ? choisi : '';
+}
+
+async function ouvrirProgramme() {
+  const liste = el('liste-programmes');
+  const nom = liste.value;
+  if (nom === '') return;
+  const accepte = await confirmer(
+    'Ouvrir un programme',
+    `Remplacer vos 8 messages actuels par le programme « ${nom} » ?`,
+    'Ouvrir',
+  );
+  if (accepte !== true) {
+    liste.value = '';
+    return;
+  }
+  try {
+    const p = await window.hote.invoquer('charger_programme', { nom });
+    chargerDans(p);
+    liste.value = nom;
+    statut(`Programme « ${nom} » ouvert.`, 'ok');
+  } catch (e) {
+    // The list must not name a programme that was not opened, nor one that is gone.
+    await rafraichirListeProgrammes('');
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+async function enregistrerProgramme() {
+  const propose = etat.programme.nom || el('liste-programmes').value || '';
+  const choix = await modale(
+    'Enregistrer le programme',
+    [
+      noeud('p', {}, 'Donnez un nom à cet ensemble de 8 messages :'),
+      noeud('input', { type: 'text', maxlength: '60', placeholder: 'Exemple : Salon 2026', value: propose }),
+    ],
+    [
+      { libelle: 'Annuler', valeur: false },
+      { libelle: 'Enregistrer', valeur: 'champ', principal: true },
+    ],
+  );
+  if (typeof choix !== 'string') return;
+  const nom = choix.trim();
+  if (nom === '') return;
+  // Saving over another stored programme would lose it: ask first. Saving again under
+  // the name of the programme being edited is the ordinary save and asks nothing.
+  const fichiers = await fichiersStockes(nom, etat.programme.nom);
+  if (fichiers && fichiers[0].existe && fichiers[0].fichier !== fichiers[1].fichier) {
+    const remplacer = await confirmer(
+      'Remplacer le programme',
+      `Un programme « ${fichiers[0].fichier} » existe déjà. Le remplacer par vos 8 messages actuels ?`,
+      'Remplacer',
+    );
+    if (remplacer !== true) return;
+  }
+  try {
+    // The working programme takes the name once it is stored under it, not before.
+    const stocke = await window.hote.invoquer('enregistrer_programme', {
+      programme: { ...programmePropre(), nom },
+    });
+    etat.programme.nom = nom;
+    programmerSauvegarde();
+    await rafraichirListeProgrammes(stocke);
+    statut(`Programme « ${stocke} » enregistré.`, 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+async function supprimerProgramme() {
+  const nom = el('liste-programmes').value;
+  if (nom === '') {
+    statut("Choisissez d'abord un programme dans la liste « Mes programmes ».", 'erreur');
+    return;
+  }
+  const accepte = await confirmer('Supprimer', `Supprimer définitivement le programme « ${nom} » ?`, 'Supprimer');
+  if (accepte !== true) return;
+  try {
+    await window.hote.invoquer('supprimer_programme', { nom });
+    await rafraichirListeProgrammes('');
+    statut('Programme supprimé.', 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+async function nouveauProgrammeDemande() {
+  const accepte = await confirmer('Nouveau', 'Effacer les 8 messages et repartir de zéro ?', 'Effacer');
+  if (accepte !== true) return;
+  chargerDans(nouveauProgramme());
+  el('liste-programmes').value = '';
+  statut('Nouveau programme.');
+}
+
+// ----- Files chosen by the user
+
+async function ouvrirFichier() {
+  const chemin = await window.hote.choisirFichierAOuvrir();
+  if (!chemin) return;
+  let p;
+  try {
+    p = await window.hote.invoquer('importer_fichier', { chemin });
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+    return;
+  }
+  // Like opening a named programme, this replaces the working messages: ask first.
+  const accepte = await confirmer(
+    'Ouvrir un fichier',
+    'Remplacer vos 8 messages actuels par le contenu de ce fichier ?',
+    'Ouvrir',
+  );
+  if (accepte !== true) return;
+  chargerDans(p);
+  statut('Fichier ouvert.', 'ok');
+}
+
+async function enregistrerFichier() {
+  // A name may hold slashes; the proposed file name must stay a name, not a path.
+  const base = (etat.programme.nom || 'mes-messages').replace(/[/\\]/g, '_');
+  const chemin = await window.hote.choisirFichierAEnregistrer(`${base}.json`);
+  if (!chemin) return;
+  try {
+    await window.hote.invoquer('exporter_fichier', { chemin, programme: programmePropre() });
+    statut('Fichier enregistré.', 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  }
+}
+
+// ----- Wiring: the programmes bar and its "⋯" menu (files, help and About)
+
+function brancherProgrammes() {
+  el('liste-programmes').addEventListener('change', ouvrirProgramme);
+  el('btn-enregistrer').addEventListener('click', enregistrerProgramme);
+  el('btn-supprimer').addEventListener('click', supprimerProgramme);
+  el('btn-nouveau').addEventListener('click', nouveauProgrammeDemande);
+  el('btn-ouvrir').addEventListener('click', ouvrirFichier);
+  el('btn-exporter').addEventListener('click', enregistrerFichier);
+}
+
+// The "⋯" menu: its button opens and closes it; the arrows go through its entries.
+function brancherMenu() {
+  const menu = el('menu-plus');
+  const plus = el('btn-plus');
+  // Closes the menu; the focus, if it was on one of its entries, goes back to its button.
+  const fermerMenu = () => {
+    if (menu.contains(document.activeElement)) plus.focus();
+    menu.hidden = true;
+    plus.setAttribute('aria-expanded', 'false');
+  };
+  plus.addEventListener('click', (e) => {
+    e.stopPropagation();
+    menu.hidden = !menu.hidden;
+    plus.setAttribute('aria-expanded', String(!menu.hidden));
+  });
+  document.addEventListener('click', fermerMenu);
+  // From the keyboard: the arrows go through its entries, Escape closes it, and leaving it
+  // with Tab closes it too.
+  plus.parentElement.addEventListener('keydown', (e) => {
+    if (menu.hidden) return;
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      plus.focus();
+      fermerMenu();
+      return;
+    }
+    const entrees = [...menu.querySelectorAll('button')];
+    const i = entrees.indexOf(document.activeElement);
+    const n = entrees.length;
+    // From the menu's button, down goes to the first entry and up to the last.
+    const j = i >= 0 ? indexParTouche(i, n, e.key) : ({ ArrowDown: 0, Home: 0, ArrowUp: n - 1, End: n - 1 }[e.key] ?? null);
+    if (j !== null) {
+      e.preventDefault();
+      entrees[j].focus();
+    }
+  });
+  plus.parentElement.addEventListener('focusout', (e) => {
+    if (!menu.hidden && e.relatedTarget && !plus.parentElement.contains(e.relatedTarget)) fermerMenu();
+  });
+}
+
+// ===== Help and About
+
+function montrerAide() {
+  const b = (texte) => noeud('b', {}, texte);
+  modale(
+    "Mode d'emploi",
+    [
+      noeud(
+        'ol',
+        {},
+        noeud(
+          'li',
+          {},
+          "Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient ",
+          noeud('b', { class: 'vert' }, 'vert'),
+          '.',
+        ),
+        noeud(
+          'li',
+          {},
+          'Cliquez sur un des ',
+          b('8 messages'),
+          " à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »).",
+        ),
+        noeud(
+          'li',
+          {},
+          "Choisissez l'",
+          b('effet'),
+          ', la ',
+          b('vitesse'),
+          ', et si vous le souhaitez le ',
+          b('clignotement'),
+          ' ou la ',
+          b('bordure animée'),
+          '.',
+        ),
+        noeud('li', {}, 'Cochez « Envoyer » sur chaque message à afficher.'),
+        noeud(
+          'li',
+          {},
+          'Cliquez sur ',
+          b('ENVOYER AU BADGE'),
+          ' et attendez « Programmation terminée » avant de débrancher.',
+        ),
+      ),
+      noeud(
+        'p',
+        {},
+        "Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le " +
+          "message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).",
+      ),
+      noeud('h3', {}, 'Accès au badge sous Linux'),
+      noeud(
+        'p',
+        {},
+        "Le paquet Lumivane LED Badge installe une règle USB qui donne l'accès au badge à " +
+          "l'utilisateur connecté. Si l'envoi répond que le système refuse l'accès au badge, installez " +
+          'le paquet, ou copiez la règle ',
+        b('70-lumivane-ledbadge.rules'),
+        " dans /etc/udev/rules.d/ en administrateur et rechargez les règles d'udev, puis débranchez " +
+          'et rebranchez le badge.',
+      ),
+      noeud('p', {}, "Besoin d'aide ? ", b(ADRESSE_ASSISTANCE)),
+    ],
+    [{ libelle: 'Fermer', principal: true }],
+  );
+}
+
+async function montrerAPropos() {
+  let version;
+  try {
+    version = await window.hote.invoquer('version', {});
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+    return;
+  }
+  modale(
+    'À propos',
+    [
+      noeud(
+        'p',
+        {},
+        noeud('b', {}, 'Lumivane LED Badge'),
+        ` — version ${version}`,
+        noeud('br', {}),
+        'Logiciel de programmation des badges LED USB vendus sur ',
+        noeud('b', {}, SITE_VENDEUR),
+        '.',
+      ),
+      noeud(
+        'p',
+        { class: 'petit' },
+        'Compatible badge « Mini LED Display » B1248 (USB 0483:5750, 11 × 44 LED).',
+        noeud('br', {}),
+        'Le protocole du badge suit une description publique, publiée sous licence MIT.',
+        noeud('br', {}),
+        'Polices X11 misc-fixed (domaine public).',
+        noeud('br', {}),
+        "La fenêtre et son moteur d'affichage web reposent sur un cadriciel libre, utilisé sous licences " +
+          'LGPL v3 et GPL v2/v3, dont le moteur web comprend des composants sous licences BSD et MIT.',
+      ),
+    ],
+    [{ libelle: 'Fermer', principal: true }],
+  );
+}
+
+function brancherAide() {
+  el('btn-aide').addEventListener('click', montrerAide);
+  el('btn-apropos').addEventListener('click', montrerAPropos);
+}
+
+// ===== Keyboard: the page-wide shortcuts
+
+// Ctrl (or Meta) + Shift + D, anywhere on the page.
+function surToucheDebug(e) {
+  if (!(e.ctrlKey || e.metaKey) || !e.shiftKey || typeof e.key !== 'string' || e.key.toLowerCase() !== 'd') return;
+  e.preventDefault();
+  basculerModeDebug();
+}
+
+function brancherClavier() {
+  document.addEventListener('keydown', surToucheDebug);
+}
+
+// ===== Start-up wiring
 
 async function demarrer() {
   // Asked first: the application reads the session while the page builds itself. A
@@ -1835,11 +1944,15 @@ async function demarrer() {
     sessionEcartee = texteErreur(e);
     return null;
   });
-  etat.apercu.ctx = el('apercu').getContext('2d');
-  dessinerApercuStatique();
+  brancherApercu();
   construireListe();
   construireEditeur();
-  brancherProgrammesEtEnvoi();
+  construirePanneauImage();
+  brancherProgrammes();
+  brancherMenu();
+  brancherAide();
+  brancherEnvoi();
+  brancherClavier();
   selectionner(0);
   const session = await sessionDemandee;
   performance.mark('session');

@@ -451,7 +451,7 @@ async function lireQuandPresent(fichier) {
   return readFileSync(fichier, 'utf8');
 }
 
-test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', async () => {
+test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et noeud', async () => {
   const resultat = await page.evaluate(() => {
     const ordi = { marge: 2 };
     chargerDans({
@@ -476,7 +476,7 @@ test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', asyn
       ordiModele: 'ordi' in etat.programme.messages[0].contenu,
       imageGardee: etat.programme.messages[0]._image !== undefined,
       neutre: pourMoteur(etat.programme.messages[1]) === etat.programme.messages[1],
-      echappe: echapper('<a href="x">&</a>'),
+      echappe: noeud('p', { class: 'petit' }, '<a href="x">&</a>').outerHTML,
     };
   });
   await attendrePret(page);
@@ -490,7 +490,7 @@ test('programmePropre, pourMoteur, programmeMoteur, estEnvoye et echapper', asyn
     ordiModele: true,
     imageGardee: true,
     neutre: true,
-    echappe: '&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;',
+    echappe: '<p class="petit">&lt;a href="x"&gt;&amp;&lt;/a&gt;</p>',
   });
   // Text with a character; inactive; dark picture; picture with one lit point; empty texts.
   assert.deepEqual(envoyes, [true, false, false, true, false, false, false, false]);
