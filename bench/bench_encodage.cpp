@@ -14,7 +14,8 @@ moteur::Emplacements programme_plein() {
         moteur::Image dessin;
         for (int r = 0; r < 11; ++r) {
             std::string ligne;
-            for (int x = 0; x < 64; ++x) ligne += (x + r + static_cast<int>(i)) % 3 == 0 ? '#' : '.';
+            for (int x = 0; x < 64; ++x)
+                ligne += (x + r + static_cast<int>(i)) % 3 == 0 ? '#' : '.';
             dessin.lignes.push_back(ligne);
         }
         messages[i] = moteur::Message{.contenu = dessin, .vitesse = 5};

@@ -1,4 +1,5 @@
-// Layout and column blocks (what a send and the memory gauge compute) of a 250-character message, in every font, scrolling and paged.
+// Layout and column blocks (what a send and the memory gauge compute) of a 250-character message,
+// in every font, scrolling and paged.
 #include <benchmark/benchmark.h>
 
 #include "moteur/rendu.hpp"
@@ -19,7 +20,8 @@ std::string texte_250() {
 
 void mise_en_page_et_blocs(benchmark::State& etat) {
     moteur::Message m;
-    m.contenu = moteur::Texte{texte_250(), static_cast<moteur::Police>(etat.range(0)), std::nullopt};
+    m.contenu =
+        moteur::Texte{texte_250(), static_cast<moteur::Police>(etat.range(0)), std::nullopt};
     m.effet = etat.range(1) ? moteur::Effet::Fixe : moteur::Effet::Gauche;
     // blocs_message lays the message out (mettre_en_page) and cuts it into blocks.
     for (auto _ : etat) benchmark::DoNotOptimize(moteur::blocs_message(m));
@@ -39,7 +41,8 @@ namespace {
 // layout and its JSON form (rows of '#' and '.'), for a 250-character text.
 void rendu_json(benchmark::State& etat) {
     moteur::Message m;
-    m.contenu = moteur::Texte{texte_250(), static_cast<moteur::Police>(etat.range(0)), std::nullopt};
+    m.contenu =
+        moteur::Texte{texte_250(), static_cast<moteur::Police>(etat.range(0)), std::nullopt};
     m.effet = etat.range(1) ? moteur::Effet::Fixe : moteur::Effet::Gauche;
     for (auto _ : etat) benchmark::DoNotOptimize(moteur::rendu_json(m).dump());
     etat.SetLabel(std::string(moteur::nom_police(static_cast<moteur::Police>(etat.range(0)))) +

@@ -24,7 +24,8 @@ int main(int argc, char* argv[]) {
         auto* page = new QWebEnginePage(profil, &vue);
         vue.setPage(page);
         vue.resize(1180, 800);
-        QObject::connect(page, &QWebEnginePage::loadFinished, [] { coquille::jalon("page_chargee"); });
+        QObject::connect(page, &QWebEnginePage::loadFinished,
+                         [] { coquille::jalon("page_chargee"); });
         vue.setUrl(QUrl("about:blank"));
         coquille::jalon("page_demandee");
         vue.show();

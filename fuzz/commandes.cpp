@@ -4,6 +4,8 @@
 // the rest builds an arguments object of the right shape with wrong types, extreme
 // numbers and hard texts mixed in, which goes to the table as JSON text too. Every
 // answer is a result of the command's form or one sentence, and at most a megabyte.
+#include "commandes.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +14,10 @@
 #include <string>
 #include <string_view>
 
-#include "moteur/encodage.hpp"
-#include "moteur/rendu.hpp"
-#include "moteur/modele.hpp"
-#include "commandes.hpp"
 #include "fabrique.hpp"
+#include "moteur/encodage.hpp"
+#include "moteur/modele.hpp"
+#include "moteur/rendu.hpp"
 #include "verifier.hpp"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using moteur::Json;
 
 constexpr std::string_view COMMANDES[] = {"rendre", "capacite", "rapports_debug", "version",
-                                         "Rendre"};
+                                          "Rendre"};
 
 class HoteSansDossier : public noyau::Hote {
   public:
@@ -51,7 +52,8 @@ Json construire(FuzzedDataProvider& octets) {
 std::size_t imbrication(const Json& valeur) {
     std::size_t plus_profond = 0;
     if (valeur.is_structured() && !valeur.empty()) {
-        for (const Json& enfant : valeur) plus_profond = std::max(plus_profond, imbrication(enfant));
+        for (const Json& enfant : valeur)
+            plus_profond = std::max(plus_profond, imbrication(enfant));
         ++plus_profond;
     }
     return plus_profond;
@@ -157,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             // A dump exactly when the programme is neither empty nor too long.
             const bool envoyable = capacite.total >= 1 && capacite.total <= moteur::CAPACITE_BLOCS;
             VERIFIER(resultat.has_value() == envoyable);
-            if (resultat) VERIFIER(resultat->get_ref<const std::string&>().starts_with("Rapport  1 :"));
+            if (resultat)
+                VERIFIER(resultat->get_ref<const std::string&>().starts_with("Rapport  1 :"));
         }
     }
     return 0;

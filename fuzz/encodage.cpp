@@ -4,15 +4,16 @@
 // count's blocks: a greeting, the modes and block counts, then the data rows cut at
 // every row end and every 256 bytes of data, each cut after 256 bytes preceded by the
 // long pause.
+#include "moteur/encodage.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <vector>
 
-#include "moteur/encodage.hpp"
-#include "moteur/rendu.hpp"
 #include "fabrique.hpp"
+#include "moteur/rendu.hpp"
 #include "verifier.hpp"
 
 namespace {

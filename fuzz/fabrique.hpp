@@ -36,12 +36,50 @@ class Fabrique {
     // longest text the application reads.
     [[nodiscard]] std::string texte(std::size_t morceaux = 8) {
         static constexpr std::string_view DURS[] = {
-            " ", "\u00A0", "\u3000", "\t", "\n", "\u2028", "\u0085", "\u200B",
-            "\u0301", "e\u0301", "\u0327", "a\u0323\u0302", "\u0135", "j", "J", "jj",
-            "\u00DF", "\u01F0", "\uFB03", "\u0130", "\u0345", "\u1100\u1161", "\uAC00",
-            "\U0010FFFF", "\U0001F600", "\u2665", "\u2600", "\uFFFD", "\xFF", "\xC0\x80",
-            "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", std::string_view("\0", 1),
-            "\"", "\\", "W", "Bonjour", "anniversaire", "#", ".", "/", "..", "_session",
+            " ",
+            "\u00A0",
+            "\u3000",
+            "\t",
+            "\n",
+            "\u2028",
+            "\u0085",
+            "\u200B",
+            "\u0301",
+            "e\u0301",
+            "\u0327",
+            "a\u0323\u0302",
+            "\u0135",
+            "j",
+            "J",
+            "jj",
+            "\u00DF",
+            "\u01F0",
+            "\uFB03",
+            "\u0130",
+            "\u0345",
+            "\u1100\u1161",
+            "\uAC00",
+            "\U0010FFFF",
+            "\U0001F600",
+            "\u2665",
+            "\u2600",
+            "\uFFFD",
+            "\xFF",
+            "\xC0\x80",
+            "\xED\xA0\x80",
+            "\xF4\x90\x80\x80",
+            "\xE2\x82",
+            std::string_view("\0", 1),
+            "\"",
+            "\\",
+            "W",
+            "Bonjour",
+            "anniversaire",
+            "#",
+            ".",
+            "/",
+            "..",
+            "_session",
         };
         std::string texte;
         const std::size_t n = entre(0, morceaux);
@@ -78,11 +116,20 @@ class Fabrique {
             case 2:
                 return Json(octets_.ConsumeFloatingPoint<double>());
             default: {
-                static const Json EXTREMES[] = {
-                    Json(0), Json(1), Json(4), Json(8), Json(9), Json(255), Json(256),
-                    Json(-1), Json(std::numeric_limits<std::int64_t>::min()),
-                    Json(std::numeric_limits<std::uint64_t>::max()), Json(4.0), Json(2.5),
-                    Json(-0.0), Json(1e300)};
+                static const Json EXTREMES[] = {Json(0),
+                                                Json(1),
+                                                Json(4),
+                                                Json(8),
+                                                Json(9),
+                                                Json(255),
+                                                Json(256),
+                                                Json(-1),
+                                                Json(std::numeric_limits<std::int64_t>::min()),
+                                                Json(std::numeric_limits<std::uint64_t>::max()),
+                                                Json(4.0),
+                                                Json(2.5),
+                                                Json(-0.0),
+                                                Json(1e300)};
                 return EXTREMES[entre(0, std::size(EXTREMES) - 1)];
             }
         }
@@ -155,11 +202,12 @@ class Fabrique {
         Json message = Json::object();
         if (entre(0, 7) != 0) message["contenu"] = contenu_json();
         if (pile_ou_face())
-            message["effet"] = nom({"gauche", "droite", "haut", "bas", "fixe", "animation",
-                                    "neige", "centre", "Gauche", "défilement"});
+            message["effet"] = nom({"gauche", "droite", "haut", "bas", "fixe", "animation", "neige",
+                                    "centre", "Gauche", "défilement"});
         if (pile_ou_face()) message["vitesse"] = entre(0, 3) == 0 ? valeur(1) : nombre();
         for (const char* drapeau : {"clignotement", "bordure", "actif"})
-            if (entre(0, 3) == 0) message[drapeau] = entre(0, 7) == 0 ? valeur(1) : Json(pile_ou_face());
+            if (entre(0, 3) == 0)
+                message[drapeau] = entre(0, 7) == 0 ? valeur(1) : Json(pile_ou_face());
         if (entre(0, 7) == 0) message[cle()] = valeur(2);
         return message;
     }
@@ -207,8 +255,8 @@ class Fabrique {
   private:
     [[nodiscard]] std::string cle() {
         static constexpr std::string_view CLES[] = {
-            "nom", "messages", "contenu", "effet", "vitesse", "clignotement", "bordure",
-            "actif", "type", "texte", "police", "lignes", "ordi", "message", "programme"};
+            "nom",  "messages", "contenu", "effet",  "vitesse", "clignotement", "bordure",  "actif",
+            "type", "texte",    "police",  "lignes", "ordi",    "message",      "programme"};
         if (entre(0, 3) == 0) return texte(2);
         return std::string(CLES[entre(0, std::size(CLES) - 1)]);
     }

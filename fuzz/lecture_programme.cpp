@@ -41,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     VERIFIER(*relu == *programme);
     VERIFIER(moteur::ecrire_fichier(*relu) == fichier);
 
-    const auto compact = moteur::analyser_json(moteur::ecrire_compact(*programme),
-                                              moteur::Doublons::DernierGagne,
-                                              moteur::PROFONDEUR_MAX);
+    const auto compact = moteur::analyser_json(
+        moteur::ecrire_compact(*programme), moteur::Doublons::DernierGagne, moteur::PROFONDEUR_MAX);
     VERIFIER(compact.has_value());
     const auto renvoye = moteur::lire_programme(*compact);
     VERIFIER(renvoye.has_value());

@@ -36,8 +36,7 @@ bool chevauchement_possible(const Matrice& m, const moteur::Glyphe& g, std::size
         for (std::size_t r = 0; r < LIGNES; ++r) {
             if (!allume_glyphe(g, x, r)) continue;
             const std::size_t c = debut + x;
-            if ((c > 0 && m.allume(c - 1, r)) || m.allume(c, r) || m.allume(c + 1, r))
-                return false;
+            if ((c > 0 && m.allume(c - 1, r)) || m.allume(c, r) || m.allume(c + 1, r)) return false;
         }
     return true;
 }

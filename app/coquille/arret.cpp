@@ -27,13 +27,12 @@ bool fermer_sur_signal() {
         [[maybe_unused]] const ssize_t lu = ::read(tube[1], &octet, 1);
         QApplication::closeAllWindows();
     });
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = signaler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGTERM, &action, nullptr) == 0 &&
-           ::sigaction(SIGINT, &action, nullptr) == 0 &&
-           ::sigaction(SIGHUP, &action, nullptr) == 0;
+           ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGHUP, &action, nullptr) == 0;
 }
 
 }  // namespace coquille

@@ -59,8 +59,8 @@ Fenetre::~Fenetre() {
 }
 
 std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
-    const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge, noyau::SessionEnAttente& session,
-    QThreadPool& taches) {
+    const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
+    noyau::SessionEnAttente& session, QThreadPool& taches) {
     for (const char* fichier :
          {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
         if (!QFile::exists(fichier))

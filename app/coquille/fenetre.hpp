@@ -26,8 +26,8 @@ class Fenetre : public QWidget {
     // Fails (with a text for developers) when the embedded page or Qt's channel script
     // is missing from the resources.
     [[nodiscard]] static std::expected<std::unique_ptr<Fenetre>, QString> construire(
-        const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge, noyau::SessionEnAttente& session,
-        QThreadPool& taches);
+        const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
+        noyau::SessionEnAttente& session, QThreadPool& taches);
     // Brings the window forward: shown, not minimised, raised and activated.
     void montrer();
     ~Fenetre() override;

@@ -28,8 +28,8 @@ bool meme_utilisateur(const QLocalSocket& prise) {
 #ifdef __linux__
     ucred pair{};
     socklen_t taille = sizeof pair;
-    return ::getsockopt(static_cast<int>(prise.socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                        &pair, &taille) == 0 &&
+    return ::getsockopt(static_cast<int>(prise.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &pair,
+                        &taille) == 0 &&
            pair.uid == ::getuid();
 #else
     (void)prise;

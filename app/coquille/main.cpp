@@ -66,10 +66,11 @@ void signaler_absence_d_affichage() {
     if (!plateforme.isEmpty() && !plateforme.startsWith("xcb") && !plateforme.startsWith("wayland"))
         return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        std::fputs("Aucun affichage graphique n'a été trouvé : Lumivane LED Badge a besoin d'une "
-                   "session de bureau (X11 ou Wayland). Pour programmer le badge sans fenêtre, "
-                   "utilisez lumivane-badge.\n",
-                   stderr);
+        std::fputs(
+            "Aucun affichage graphique n'a été trouvé : Lumivane LED Badge a besoin d'une "
+            "session de bureau (X11 ou Wayland). Pour programmer le badge sans fenêtre, "
+            "utilisez lumivane-badge.\n",
+            stderr);
 #endif
 }
 
@@ -143,9 +144,10 @@ int main(int argc, char* argv[]) {
             std::fputs("Vos dernières modifications n'ont pas pu être enregistrées.\n", stderr);
             break;
         case IssueFermeture::TropLongue:
-            std::fputs("L'enregistrement de vos dernières modifications ne s'est pas terminé "
-                       "à temps.\n",
-                       stderr);
+            std::fputs(
+                "L'enregistrement de vos dernières modifications ne s'est pas terminé "
+                "à temps.\n",
+                stderr);
             // The write goes on in its own thread: end without waiting for it.
             std::fflush(stderr);
             std::_Exit(statut);

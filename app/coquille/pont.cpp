@@ -45,11 +45,11 @@ void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
 
     const noyau::Commande* trouvee = table_.trouver(nom);
     if (trouvee != nullptr && trouvee->execution == noyau::Execution::Tache) {
-        (void)QtConcurrent::run(&taches_, [&table = table_, &hote = hote_, &badge = badge_,
-                                           &session = session_, id, nom,
-                                           valeurs = std::move(valeurs)] {
-            executer(table, hote, badge, session, id, nom, valeurs);
-        });
+        (void)QtConcurrent::run(
+            &taches_, [&table = table_, &hote = hote_, &badge = badge_, &session = session_, id,
+                       nom, valeurs = std::move(valeurs)] {
+                executer(table, hote, badge, session, id, nom, valeurs);
+            });
         return;
     }
     executer(table_, hote_, badge_, session_, id, nom, valeurs);

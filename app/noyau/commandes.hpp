@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "moteur/modele.hpp"
 #include "hote.hpp"
+#include "moteur/modele.hpp"
 #include "suivi_badge.hpp"
 
 namespace noyau {
@@ -59,7 +59,7 @@ inline std::optional<std::string> texte(const Json& valeur) {
 }
 
 inline constexpr Argument<moteur::Message> message{"message",
-                                                  objet<moteur::Message, moteur::lire_message>};
+                                                   objet<moteur::Message, moteur::lire_message>};
 inline constexpr Argument<moteur::Programme> programme{
     "programme", objet<moteur::Programme, moteur::lire_programme>};
 inline constexpr Argument<bool> debug{"debug", booleen};
@@ -137,7 +137,7 @@ template <typename Corps, typename... T>
 }
 
 class TableCommandes {
-public:
+  public:
     void ajouter(std::string nom, Commande commande);
     // Exact, case-sensitive match; nullptr for a name the table does not hold.
     [[nodiscard]] const Commande* trouver(std::string_view nom) const;
@@ -148,7 +148,7 @@ public:
     [[nodiscard]] Resultat executer(std::string_view nom, const Json& arguments,
                                     Contexte& contexte) const;
 
-private:
+  private:
     std::map<std::string, Commande, std::less<>> commandes_;
 };
 

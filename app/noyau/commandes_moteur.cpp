@@ -1,7 +1,7 @@
 // The commands answered by the engine alone: rendering, memory count, report dump, version.
+#include "commandes.hpp"
 #include "moteur/encodage.hpp"
 #include "moteur/rendu.hpp"
-#include "commandes.hpp"
 #include "phrases.hpp"
 
 namespace noyau {

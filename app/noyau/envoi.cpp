@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
+#include "journal.hpp"
 #include "moteur/encodage.hpp"
 #include "moteur/transport.hpp"
-#include "journal.hpp"
 #include "phrases.hpp"
 #include "suivi_badge.hpp"
 
@@ -31,14 +31,15 @@ std::string texte_debug(const moteur::Encodage& encodage) {
 
 // Progress goes to the page as "progression" events; the transport drops a failure of one
 // and the send goes on.
-std::expected<void, moteur::EchecUsb> programmer_badge(const moteur::Encodage& encodage, Hote& hote) {
+std::expected<void, moteur::EchecUsb> programmer_badge(const moteur::Encodage& encodage,
+                                                       Hote& hote) {
     return moteur::programmer(encodage.rapports, encodage.delais,
-                             [&hote](unsigned envoyes, unsigned total) {
-                                 Json charge = Json::object();
-                                 charge["envoyes"] = envoyes;
-                                 charge["total"] = total;
-                                 hote.emettre("progression", charge);
-                             });
+                              [&hote](unsigned envoyes, unsigned total) {
+                                  Json charge = Json::object();
+                                  charge["envoyes"] = envoyes;
+                                  charge["total"] = total;
+                                  hote.emettre("progression", charge);
+                              });
 }
 
 Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool debug) {
@@ -51,8 +52,7 @@ Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool de
         // Released however the blocking work ends; taken before the journal line so that a
         // refused send (another process writing, or no lock to be had) leaves no line.
         const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
-        if (!envoi)
-            return std::unexpected(phrase(envoi.error()));
+        if (!envoi) return std::unexpected(phrase(envoi.error()));
         journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
                                        " rapports, longueurs " + liste_blocs(*encodage));
         issue = programmer_badge(*encodage, contexte.hote);

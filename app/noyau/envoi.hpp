@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "moteur/transport.hpp"
 #include "commandes.hpp"
+#include "moteur/transport.hpp"
 #include "phrases.hpp"  // the sentence of each badge failure
 
 namespace noyau {

@@ -74,7 +74,7 @@ std::expected<std::string, ErreurLecture> lire_fichier(const fs::path& chemin, s
     Descripteur fd(ouvrir_en_lecture(chemin, lecture));
     // Gone (deleted by another program, or a link to nothing) is told apart from unreadable.
     if (fd.get() < 0 && errno == ENOENT) return unexpected(ErreurLecture::Absent);
-    struct stat etat {};
+    struct stat etat{};
     if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !sorte_prise(etat, lecture) ||
         (S_ISREG(etat.st_mode) && static_cast<std::uintmax_t>(etat.st_size) > max))
         return unexpected(ErreurLecture::Illisible);
@@ -139,7 +139,7 @@ std::optional<fs::path> chemin_du_descripteur(int fd, const struct stat& ouvert)
     if (n <= 0 || static_cast<std::size_t>(n) >= lien.size()) return std::nullopt;
     lien.resize(static_cast<std::size_t>(n));
     fs::path chemin(lien);
-    struct stat etat {};
+    struct stat etat{};
     if (!chemin.is_absolute() || ::lstat(chemin.c_str(), &etat) != 0 || !S_ISREG(etat.st_mode) ||
         etat.st_dev != ouvert.st_dev || etat.st_ino != ouvert.st_ino)
         return std::nullopt;
@@ -153,7 +153,7 @@ std::optional<fs::path> chemin_du_descripteur(int fd, const struct stat& ouvert)
 bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
     Descripteur fd(
         ::open(lien.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
-    struct stat ouvert {};
+    struct stat ouvert{};
     if (fd.get() < 0 || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode)) return false;
     if (const auto cible = chemin_du_descripteur(fd.get(), ouvert)) {
         const Remplacement fait = remplacer(*cible, texte, &ouvert);
@@ -166,7 +166,7 @@ bool ecrire_par_le_lien(const fs::path& lien, std::string_view texte) {
 }  // namespace
 
 bool remplacer_fichier(const fs::path& chemin, std::string_view texte) {
-    struct stat ancien {};
+    struct stat ancien{};
     const bool existe = ::lstat(chemin.c_str(), &ancien) == 0;
     // A link is written through, as an ordinary write would, not replaced by a file.
     if (existe && S_ISLNK(ancien.st_mode)) return ecrire_par_le_lien(chemin, texte);
@@ -183,7 +183,7 @@ int renommer_sans_remplacer(const fs::path& de, const fs::path& vers) {
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // A file system (or kernel) without the flag: a check, then a rename; another program
     // would have to take that very name in between.
-    struct stat etat {};
+    struct stat etat{};
     if (::lstat(vers.c_str(), &etat) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
     return ::rename(de.c_str(), vers.c_str()) == 0 ? 0 : errno;
@@ -198,7 +198,7 @@ void nettoyer_temporaires(const fs::path& dossier) {
     while (const dirent* entree = ::readdir(flux)) {
         const std::string_view nom = entree->d_name;
         if (!nom.starts_with(PREFIXE_TEMPORAIRE) || !nom.ends_with(SUFFIXE_TEMPORAIRE)) continue;
-        struct stat etat {};
+        struct stat etat{};
         if (::fstatat(fd, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(etat.st_mode) && etat.st_mtime < limite)
             (void)::unlinkat(fd, entree->d_name, 0);

@@ -16,7 +16,7 @@ inline constexpr const char* NOM_PRODUIT = "Lumivane LED Badge";
 inline constexpr const char* VERSION = "1.0.0";
 
 class Hote {
-public:
+  public:
     virtual ~Hote() = default;
     // Per-user roaming data folder of the application (ending in the identifier), if any.
     [[nodiscard]] virtual std::optional<std::filesystem::path> dossier_itinerant() const = 0;

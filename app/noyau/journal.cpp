@@ -34,8 +34,7 @@ std::string horodatage(std::int64_t secondes) {
     char texte[64];
     std::snprintf(texte, sizeof texte, "%04d-%02u-%02u %02lld:%02lld:%02lld UTC",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()),
-                  static_cast<long long>(du_jour / 3600),
+                  static_cast<unsigned>(date.day()), static_cast<long long>(du_jour / 3600),
                   static_cast<long long>(du_jour % 3600 / 60),
                   static_cast<long long>(du_jour % 60));
     return texte;

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <optional>
 
-#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "hote.hpp"
+#include "moteur/modele.hpp"
 
 namespace noyau {
 

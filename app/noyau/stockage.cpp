@@ -13,8 +13,8 @@
 #include <system_error>
 #include <utility>
 
-#include "moteur/texte.hpp"
 #include "fichiers.hpp"
+#include "moteur/texte.hpp"
 #include "phrases.hpp"
 #include "session_en_attente.hpp"
 
@@ -191,7 +191,7 @@ std::expected<std::vector<std::string>, ErreurStockage> lister_dossier(const fs:
         // Shown with U+FFFD, such a name could be neither opened nor deleted.
         if (!moteur::est_utf8_valide(nom) || nom == NOM_SESSION) continue;
         // Only what can be opened as a programme: a regular file, or a link to one.
-        struct stat etat {};
+        struct stat etat{};
         if (::fstatat(fd, entree->d_name, &etat, 0) != 0 || !S_ISREG(etat.st_mode)) continue;
         std::string cle = minuscules(nom);
         entrees.emplace_back(std::move(cle), std::move(nom));
@@ -241,7 +241,7 @@ std::expected<moteur::Json, ErreurStockage> lister_programmes(const Hote& hote) 
 }
 
 std::expected<moteur::Json, ErreurStockage> charger_programme(const Hote& hote,
-                                                             std::string_view nom) {
+                                                              std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     const auto fichier = fichier_de_la_liste(*dossier, nom);
@@ -264,7 +264,7 @@ std::expected<moteur::Json, ErreurStockage> enregistrer_programme(
 }
 
 std::expected<moteur::Json, ErreurStockage> supprimer_programme(const Hote& hote,
-                                                               std::string_view nom) {
+                                                                std::string_view nom) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     const auto fichier = fichier_de_la_liste(*dossier, nom);
@@ -289,7 +289,7 @@ moteur::Json fichier_programme(const Hote& hote, std::string_view nom) {
 
 EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintenant) {
     const fs::path session = fichier_session(dossier);
-    struct stat etat {};
+    struct stat etat{};
     if (::lstat(session.c_str(), &etat) != 0 && errno == ENOENT) return {};
     auto programme = lire_programme(session);
     if (programme) return {EtatSession::Cas::Lisible, std::move(*programme), {}};
@@ -308,7 +308,7 @@ EtatSession mettre_session_de_cote(const fs::path& dossier, std::time_t maintena
 }
 
 std::expected<moteur::Json, ErreurStockage> sauver_session(const Hote& hote,
-                                                          const moteur::Programme& programme) {
+                                                           const moteur::Programme& programme) {
     const auto dossier = dossier_programmes(hote);
     if (!dossier) return unexpected(dossier.error());
     nettoyer_temporaires(*dossier);
@@ -350,7 +350,7 @@ std::expected<moteur::Json, ErreurStockage> importer_fichier(const fs::path& che
 }
 
 std::expected<moteur::Json, ErreurStockage> exporter_fichier(const fs::path& chemin,
-                                                            const moteur::Programme& programme) {
+                                                             const moteur::Programme& programme) {
     if (!est_chemin_de_dialogue(chemin)) return unexpected(ErreurStockage::Enregistrement);
     const auto ecrit = ecrire_programme(chemin, programme);
     if (!ecrit) return unexpected(ecrit.error());

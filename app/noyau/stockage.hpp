@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "hote.hpp"
+#include "moteur/modele.hpp"
 #include "phrases.hpp"  // phrase(ErreurStockage)
 
 namespace noyau {
@@ -98,14 +98,14 @@ inline constexpr std::string_view NOM_SESSION = "_session";
 // UTF-8) designates only its exact entry (Introuvable, Suppression), since U+FFFD maps
 // to "_" and would reach another file.
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> charger_programme(const Hote&,
-                                                                           std::string_view nom);
+                                                                            std::string_view nom);
 // Refuses a name that maps to the session file's name (NomReserve): it would be hidden
 // from the list and overwritten by the next session save. Like sauver_session, removes
 // the temporary files abandoned in the folder first (nettoyer_temporaires).
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> enregistrer_programme(
     const Hote&, const moteur::Programme&);
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> supprimer_programme(const Hote&,
-                                                                             std::string_view nom);
+                                                                              std::string_view nom);
 // {"fichier": the file name (without ".json") the programme name maps to, "existe": whether
 // a programme is stored under it}: what a save under that name would replace. Never
 // fails and never creates anything; without a readable folder nothing exists. The
@@ -139,7 +139,7 @@ struct EtatSession {
 // Puts an unreadable session aside first (mettre_session_de_cote), and refuses to write
 // (Enregistrement) when it is there and cannot be put aside.
 [[nodiscard]] std::expected<moteur::Json, ErreurStockage> sauver_session(const Hote&,
-                                                                        const moteur::Programme&);
+                                                                         const moteur::Programme&);
 // Null when there is no session (or no folder for it), the programme when it reads. An
 // unreadable session is put aside and refused with a sentence that says where it went so
 // that the user can find it, or, when it could not be put aside, that it stays where it

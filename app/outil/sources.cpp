@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "fichiers.hpp"
 #include "moteur/rendu.hpp"
 #include "moteur/texte.hpp"
-#include "fichiers.hpp"
 #include "stockage.hpp"
 
 namespace outil {
@@ -50,7 +50,7 @@ std::string liste_effets() {
 
 // A missing file is a mistake on the command line; any other failure is the reader's.
 bool absent(const std::string& chemin) {
-    struct stat etat {};
+    struct stat etat{};
     return ::stat(chemin.c_str(), &etat) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
@@ -64,8 +64,7 @@ std::expected<Json, Refus> en_programme(const noyau::Resultat& resultat) {
 std::expected<Json, Refus> lire_entree_standard() {
     const auto octets = noyau::lire_au_plus(STDIN_FILENO, noyau::TAILLE_MAX_FICHIER);
     if (!octets)
-        return std::unexpected(
-            echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
+        return std::unexpected(echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
     const auto programme = noyau::lire_programme_octets(*octets);
     if (!programme) return std::unexpected(echec(noyau::phrase(programme.error())));
     return moteur::vers_json(*programme);
@@ -142,9 +141,9 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
             // The limit of a message's text, said here rather than as the engine's refusal
             // of the whole programme.
             if (moteur::decoder_utf8(valeur).size() > moteur::TEXTE_MAX_CARACTERES)
-                return std::unexpected(usage("Texte trop long : " +
-                                             std::to_string(moteur::TEXTE_MAX_CARACTERES) +
-                                             " caractères au plus par message."));
+                return std::unexpected(
+                    usage("Texte trop long : " + std::to_string(moteur::TEXTE_MAX_CARACTERES) +
+                          " caractères au plus par message."));
             contenus.emplace_back(moteur::Texte{valeur, reglages.police, std::nullopt});
         } else if (option == source.option_dessin && dessin < source.dessins.size()) {
             const std::string& chemin = source.dessins[dessin++];
@@ -267,7 +266,8 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         "importer_fichier", Json{{"chemin", erreur ? source.fichier : absolu.string()}}, contexte));
 }
 
-std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte, std::string_view nom) {
+std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte,
+                                                      std::string_view nom) {
     moteur::Image image;
     while (!texte.empty()) {
         const auto fin = texte.find('\n');
@@ -288,9 +288,9 @@ std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte, st
         image.lignes.emplace_back(ligne);
     }
     if (image.lignes.size() > moteur::LIGNES)
-        return std::unexpected("Dessin " + guillemets(nom) + " : " +
-                               std::to_string(image.lignes.size()) + " lignes, le badge n'en a que " +
-                               std::to_string(moteur::LIGNES) + ".");
+        return std::unexpected(
+            "Dessin " + guillemets(nom) + " : " + std::to_string(image.lignes.size()) +
+            " lignes, le badge n'en a que " + std::to_string(moteur::LIGNES) + ".");
     return image;
 }
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "issue.hpp"
+#include "moteur/modele.hpp"
 
 namespace outil {
 
@@ -46,6 +46,6 @@ void ajouter_options_source(CLI::App& commande, Source& source);
 // at most eleven; a final line break ends the last row, "\r\n" is taken as a line break.
 // Fails with the sentence to show.
 [[nodiscard]] std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte,
-                                                                   std::string_view nom);
+                                                                    std::string_view nom);
 
 }  // namespace outil

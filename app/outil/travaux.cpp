@@ -1,7 +1,7 @@
 #include "travaux.hpp"
 
-#include "moteur/transport.hpp"
 #include "envoi.hpp"
+#include "moteur/transport.hpp"
 #include "phrases.hpp"
 
 namespace outil {

@@ -5,9 +5,9 @@
 #include <expected>
 #include <string>
 
-#include "moteur/modele.hpp"
 #include "commandes.hpp"
 #include "issue.hpp"
+#include "moteur/modele.hpp"
 
 namespace outil {
 

@@ -127,7 +127,8 @@ TEST(Rendu, LesAccentsCombinesSeComposentAussiDansLesPages) {
 
 TEST(Rendu, TexteVideEtTexteDEspaces) {
     const Json vide = rendu_json(texte("", Effet::Fixe));
-    EXPECT_EQ(vide.dump(), R"({"largeur":0,"lignes":["","","","","","","","","","",""],"mot_coupe":null})");
+    EXPECT_EQ(vide.dump(),
+              R"({"largeur":0,"lignes":["","","","","","","","","","",""],"mot_coupe":null})");
     EXPECT_TRUE(blocs_message(texte("")).empty());
 
     const Message espaces = texte("   ");
@@ -220,7 +221,8 @@ TEST(Rendu, BlocsDesDessins) {
 
 TEST(Rendu, RenduJsonDansLOrdre) {
     const Json r = rendu_json(image({"#.", ".#"}));
-    EXPECT_EQ(r.dump(),
-              R"({"largeur":2,"lignes":["#.",".#","..","..","..","..","..","..","..","..",".."],"mot_coupe":null})");
+    EXPECT_EQ(
+        r.dump(),
+        R"({"largeur":2,"lignes":["#.",".#","..","..","..","..","..","..","..","..",".."],"mot_coupe":null})");
     EXPECT_EQ(rendu_json(texte("Joyeux anniversaire", Effet::Bas))["mot_coupe"], "anniversaire");
 }

@@ -380,7 +380,8 @@ TEST(FormeJournal, EchappeLeDetailEntreGuillemets) {
         {{Genre::Communication, "l1\nl2\r\t\x01\x7f"},
          R"(Communication("l1\nl2\r\t\u0001\u007F"))"},
         {{Genre::Communication, "é \xC2\x85 ü"}, R"(Communication("é \u0085 ü"))"},
-        {{Genre::AccesRefuse, "Failed to open a device with path '/dev/hidraw3': Permission denied"},
+        {{Genre::AccesRefuse,
+          "Failed to open a device with path '/dev/hidraw3': Permission denied"},
          R"(AccesRefuse("Failed to open a device with path '/dev/hidraw3': Permission denied"))"},
     };
     for (const auto& c : cas) EXPECT_EQ(c.erreur.forme_journal(), c.attendu);

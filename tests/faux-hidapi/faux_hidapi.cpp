@@ -36,9 +36,9 @@
 // turned into '_'):
 //   <µs> <thread> enumeration <entries>
 //   <µs> <thread> liberation
-//   <µs> <thread> ouverture <chemin>            (when it fails: ouverture_echouee, ouverture_refusee)
-//   <µs> <thread> ecriture <result> <length> <bytes in upper-case hex, no separator>
-//   <µs> <thread> fermeture
+//   <µs> <thread> ouverture <chemin>            (when it fails: ouverture_echouee,
+//   ouverture_refusee) <µs> <thread> ecriture <result> <length> <bytes in upper-case hex, no
+//   separator> <µs> <thread> fermeture
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
 #include <pthread.h>
@@ -70,7 +70,7 @@ struct Scenario {
     std::optional<std::string> echec_init;
     std::optional<std::string> echec_enumeration;
     std::optional<std::string> echec_ouverture;
-    int refus_ouverture = 0;  // errno of a refused open; 0: none
+    int refus_ouverture = 0;         // errno of a refused open; 0: none
     unsigned ecriture_en_echec = 0;  // 0: none
     std::string texte_echec_ecriture;
     unsigned ecriture_nulle = 0;      // 0: none
@@ -287,10 +287,10 @@ hid_device* HID_API_EXPORT HID_API_CALL hid_open_path(const char* path) {
             std::lock_guard garde(verrou);
             // hidapi's hidraw backend: its format around strerror of the failed open(2),
             // in the C locale whatever the test's.
-            erreur_globale = large(std::string("Failed to open a device with path '") + path +
-                                   "': " +
-                                   (scenario.refus_ouverture == EPERM ? "Operation not permitted"
-                                                                      : "Permission denied"));
+            erreur_globale =
+                large(std::string("Failed to open a device with path '") + path + "': " +
+                      (scenario.refus_ouverture == EPERM ? "Operation not permitted"
+                                                         : "Permission denied"));
         }
         errno = scenario.refus_ouverture;  // last, as the failed open(2) leaves it
         return nullptr;

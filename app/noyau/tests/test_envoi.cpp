@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "moteur/encodage.hpp"
 #include "commandes.hpp"
 #include "hote_essai.hpp"
+#include "moteur/encodage.hpp"
 
 namespace noyau {
 namespace {

@@ -48,7 +48,7 @@ std::set<std::string> contenu_dossier(const fs::path& dossier) {
 }
 
 std::uintmax_t inoeud(const fs::path& chemin) {
-    struct stat etat {};
+    struct stat etat{};
     if (::lstat(chemin.c_str(), &etat) != 0) return 0;
     return etat.st_ino;
 }
@@ -207,7 +207,7 @@ TEST_F(Fichiers, RemplacerCreeOuRemplaceEnEntier) {
     ASSERT_TRUE(remplacer_fichier(fichier, "premier"));
     ::umask(masque);
     EXPECT_EQ(lire_texte(fichier), "premier");
-    struct stat etat {};
+    struct stat etat{};
     ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
     EXPECT_EQ(etat.st_mode & 07777, 0644u);
 
@@ -298,7 +298,7 @@ TEST_F(Fichiers, RemplacerUnFichierSansDroitDeLectureLeRendLisible) {
     ecrire_texte(fichier, "ancien");
     fs::permissions(fichier, fs::perms::none);
     ASSERT_TRUE(remplacer_fichier(fichier, "nouveau"));
-    struct stat etat {};
+    struct stat etat{};
     ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
     EXPECT_EQ(etat.st_mode & 07777, S_IRUSR);
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file: only the mode tells";

@@ -71,7 +71,9 @@ TEST_F(SessionAFermer, UneSauvegardeRefuseeEstRetenteALaFermeture) {
     // The data folder is a file: the page's save is refused.
     const fs::path donnees = *hote_.dossier_itinerant();
     fs::create_directories(donnees.parent_path());
-    { std::ofstream(donnees) << "pas un dossier"; }
+    {
+        std::ofstream(donnees) << "pas un dossier";
+    }
     EXPECT_FALSE(lancer("sauver_session", programme("Tenace")));
 
     fs::remove(donnees);

@@ -436,7 +436,9 @@ TEST_F(Stockage, CeQuiNEstPasUnFichierOrdinaireEstIllisible) {
     ASSERT_EQ(::mkfifo(chemin("tube.json").c_str(), 0600), 0);
     EXPECT_EQ(charger("tube"), echec(ILLISIBLE));
     // A file too big to be a programme is not loaded in memory.
-    { std::ofstream gros(chemin("gros.json")); }
+    {
+        std::ofstream gros(chemin("gros.json"));
+    }
     fs::resize_file(chemin("gros.json"), TAILLE_MAX_FICHIER + 1);
     EXPECT_EQ(charger("gros"), echec(ILLISIBLE));
 }
@@ -451,9 +453,9 @@ TEST_F(Stockage, UnFichierQuiNExistePasEstIntrouvableEtNonIllisible) {
     fs::create_symlink(dossier() / "nulle part.json", dossier() / "pendant.json");
     for (const char* nom : {"parti", "pendant"}) {
         EXPECT_EQ(charger(nom), echec(INTROUVABLE)) << nom;
-        EXPECT_EQ(lancer("importer_fichier",
-                         {{"chemin", chemin_programme(dossier(), nom).string()}}),
-                  echec(INTROUVABLE))
+        EXPECT_EQ(
+            lancer("importer_fichier", {{"chemin", chemin_programme(dossier(), nom).string()}}),
+            echec(INTROUVABLE))
             << nom;
     }
     // The link is left as it was.
@@ -542,7 +544,7 @@ TEST_F(Stockage, SessionIllisibleMiseDeCoteAvantTouteEcriture) {
                 fs::create_symlink(dossier() / "nulle part.json", session);
                 break;
         }
-        struct stat avant {};
+        struct stat avant{};
         ASSERT_EQ(::lstat(session.c_str(), &avant), 0);
 
         const auto refus = lancer("charger_session");
@@ -551,7 +553,7 @@ TEST_F(Stockage, SessionIllisibleMiseDeCoteAvantTouteEcriture) {
         const auto ailleurs = dossier() / mises[0];
         EXPECT_EQ(refus, echec(phrase_mise_de_cote(ailleurs)));
         // The same entry under its new name: bytes, kind and permissions as they were.
-        struct stat apres {};
+        struct stat apres{};
         ASSERT_EQ(::lstat(ailleurs.c_str(), &apres), 0);
         EXPECT_EQ(apres.st_ino, avant.st_ino);
         EXPECT_EQ(apres.st_mode, avant.st_mode);
@@ -857,9 +859,9 @@ TEST_F(Stockage, ExportSurUnLienEcritLeFichierVise) {
     ecrire_texte(vise, "ancien");
     fs::create_symlink(vise, lien);
     const auto p = programme("lié", {});
-    ASSERT_EQ(
-        lancer("exporter_fichier", {{"chemin", lien.string()}, {"programme", moteur::vers_json(p)}}),
-        Json(nullptr));
+    ASSERT_EQ(lancer("exporter_fichier",
+                     {{"chemin", lien.string()}, {"programme", moteur::vers_json(p)}}),
+              Json(nullptr));
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(lire_texte(vise), moteur::ecrire_fichier(p));
     // A dangling link creates the file it names, as an ordinary write would.
@@ -931,7 +933,7 @@ TEST_F(Stockage, RemplacerUnFichierSansDroitDeLectureLeRendLisible) {
     fs::permissions(fichier, fs::perms::none);
     const auto p = programme("Salon", {texte("nouveau")});
     ASSERT_EQ(enregistrer(p), Json("Salon"));
-    struct stat etat {};
+    struct stat etat{};
     ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
     EXPECT_EQ(etat.st_mode & 07777, S_IRUSR);
     if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file: only the mode tells";

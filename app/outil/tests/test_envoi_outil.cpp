@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "moteur/encodage.hpp"
 #include "lanceur.hpp"
+#include "moteur/encodage.hpp"
 
 namespace outil::essai {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "lanceur.hpp"
 #include "moteur/encodage.hpp"
 #include "moteur/rendu.hpp"
-#include "lanceur.hpp"
 #include "phrases.hpp"
 
 namespace outil::essai {
@@ -141,7 +141,8 @@ TEST_F(SourcesOutil, EntreeStandardLueCommeUnFichier) {
          "Ce fichier n'est pas un programme Lumivane LED Badge.\n"},
         {"latin1", "{\"nom\": \"\xE9t\xE9\", \"messages\": []}", "Fichier illisible.\n"},
         // A good programme, then spaces up to one byte past the 1 MiB a file may hold.
-        {"trop_grand", std::string(SALON) + std::string(1024 * 1024 + 1 - std::string(SALON).size(), ' '),
+        {"trop_grand",
+         std::string(SALON) + std::string(1024 * 1024 + 1 - std::string(SALON).size(), ' '),
          "Fichier illisible.\n"},
     };
     for (const auto& c : cas) {

@@ -146,8 +146,8 @@ TEST_F(UsageOutil, VersionEtProgrammesEnregistres) {
     EXPECT_EQ(version.statut, 0);
     EXPECT_EQ(version.sortie, std::string(noyau::VERSION) + "\n");
 
-    for (const char* nom : {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json", "notes.txt",
-                            "X.JSON"})
+    for (const char* nom :
+         {"zoo.json", "Été.json", "10.json", "2.json", "Abc.json", "notes.txt", "X.JSON"})
         maison.ecrire(maison.dossier_programmes() / nom, R"({"messages": []})");
     maison.ecrire(maison.fichier_session(), R"({"messages": []})");
     const auto liste = maison.lancer(commande({"programmes"}));
