@@ -23,29 +23,16 @@
 #include <thread>
 
 #include "fichiers.hpp"
+#include "fichiers_essai.hpp"
 
 namespace noyau {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string lire_texte(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), {}};
-}
-
-void ecrire_texte(const fs::path& chemin, std::string_view texte) {
-    std::ofstream flux(chemin, std::ios::binary | std::ios::trunc);
-    flux << texte;
-    ASSERT_TRUE(flux.good()) << chemin;
-}
-
-std::set<std::string> contenu_dossier(const fs::path& dossier) {
-    std::set<std::string> noms;
-    for (const auto& entree : fs::directory_iterator(dossier))
-        noms.insert(entree.path().filename());
-    return noms;
-}
+using essai::contenu_dossier;
+using essai::ecrire_texte;
+using essai::lire_texte;
 
 std::uintmax_t inoeud(const fs::path& chemin) {
     struct stat etat{};
@@ -225,119 +212,6 @@ TEST_F(Fichiers, RemplacerCreeOuRemplaceEnEntier) {
     // The folder must exist: none is created.
     EXPECT_FALSE(remplacer_fichier(racine() / "absent" / "p.json", "x"));
     EXPECT_FALSE(fs::exists(racine() / "absent"));
-}
-
-TEST_F(Fichiers, ExportSurUnLienEcritLeFichierVise) {
-    const auto vise = racine() / "vise.json";
-    const auto lien = racine() / "lien.json";
-    ecrire_texte(vise, "ancien");
-    fs::create_symlink(vise, lien);
-    ASSERT_TRUE(remplacer_fichier(lien, "lié"));
-    EXPECT_TRUE(fs::is_symlink(lien));
-    EXPECT_EQ(lire_texte(vise), "lié");
-    // A dangling link creates the file it names, as an ordinary write would.
-    const auto nouveau = racine() / "nouveau.json";
-    fs::create_symlink(nouveau, racine() / "pendant.json");
-    ASSERT_TRUE(remplacer_fichier(racine() / "pendant.json", "lié"));
-    EXPECT_EQ(lire_texte(nouveau), "lié");
-}
-
-TEST_F(Fichiers, ExportSurUnLienLaisseLeNoyauDecider) {
-    // A link to a file the writer may not write, or may write but not read (it could not
-    // open what it saved), in a folder the writer may write: the file must stay as it
-    // was, as it would for any program opening that path to read and write it. The
-    // superuser reads and writes any file, so it is played by an ordinary user in a child
-    // process.
-    const bool superutilisateur = ::geteuid() == 0;
-    constexpr uid_t PERSONNE = 65534;
-    const struct {
-        const char* cas;
-        fs::perms droits;
-    } cas[] = {
-        {"lecture seule", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
-        {"écriture seule", fs::perms::owner_write | fs::perms::others_write},
-    };
-    if (superutilisateur) fs::permissions(racine(), fs::perms::owner_all | fs::perms::others_exec);
-    int numero = 0;
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.cas);
-        const auto dossier_partage = racine() / ("partage" + std::to_string(++numero));
-        fs::create_directory(dossier_partage);
-        const auto vise = dossier_partage / "vise.json";
-        const auto lien = dossier_partage / "lien.json";
-        ecrire_texte(vise, "protégé");
-        fs::permissions(vise, c.droits);
-        fs::create_symlink(vise, lien);
-        if (superutilisateur) {
-            ASSERT_EQ(::chown(dossier_partage.c_str(), PERSONNE, PERSONNE), 0);
-        }
-
-        const pid_t enfant = ::fork();
-        ASSERT_GE(enfant, 0);
-        if (enfant == 0) {
-            if (superutilisateur && (::setgid(PERSONNE) != 0 || ::setuid(PERSONNE) != 0))
-                ::_exit(2);
-            ::_exit(remplacer_fichier(lien, "intrus") ? 1 : 0);
-        }
-        int statut = 0;
-        ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
-        ASSERT_TRUE(WIFEXITED(statut));
-        EXPECT_EQ(WEXITSTATUS(statut), 0) << "the export should be refused";
-        fs::permissions(vise, fs::perms::owner_read, fs::perm_options::add);
-        EXPECT_EQ(lire_texte(vise), "protégé");
-        EXPECT_TRUE(fs::is_symlink(lien));
-        EXPECT_EQ(contenu_dossier(dossier_partage),
-                  (std::set<std::string>{"lien.json", "vise.json"}));
-    }
-}
-
-TEST_F(Fichiers, RemplacerUnFichierSansDroitDeLectureLeRendLisible) {
-    // The permissions of the replaced file are kept, but never so as to lock the owner out
-    // of the file just written.
-    const auto fichier = racine() / "Salon.json";
-    ecrire_texte(fichier, "ancien");
-    fs::permissions(fichier, fs::perms::none);
-    ASSERT_TRUE(remplacer_fichier(fichier, "nouveau"));
-    struct stat etat{};
-    ASSERT_EQ(::stat(fichier.c_str(), &etat), 0);
-    EXPECT_EQ(etat.st_mode & 07777, S_IRUSR);
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file: only the mode tells";
-    EXPECT_EQ(lire_fichier(fichier, 100), "nouveau");
-}
-
-// ---------------------------------------------------------------- failed writes
-
-TEST_F(Fichiers, EcritureInterrompueLaisseLAncienFichierIntact) {
-    const auto fichier = racine() / "Salon.json";
-    const std::string octets_avant(1000, 'a');
-    ecrire_texte(fichier, octets_avant);
-    ASSERT_LT(octets_avant.size(), 4096u);
-
-    // A child process may write at most 4 KiB per file; the new text is 200 KB.
-    const pid_t enfant = ::fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limite{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-        ::_exit(remplacer_fichier(fichier, std::string(200'000, 'x')) ? 1 : 0);
-    }
-    int statut = 0;
-    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut));
-    EXPECT_EQ(WEXITSTATUS(statut), 0) << "the child's write should answer a write failure";
-
-    EXPECT_EQ(lire_texte(fichier), octets_avant);
-    EXPECT_EQ(lire_fichier(fichier, 4096), octets_avant);
-    EXPECT_EQ(contenu_dossier(racine()), std::set<std::string>{"Salon.json"});
-}
-
-TEST_F(Fichiers, RemplacementImpossibleNeLaissePasDeTemporaire) {
-    // A folder stands where the file would go: the final step of the write fails.
-    fs::create_directory(racine() / "Salon.json");
-    EXPECT_FALSE(remplacer_fichier(racine() / "Salon.json", "x"));
-    EXPECT_EQ(contenu_dossier(racine()), std::set<std::string>{"Salon.json"});
-    EXPECT_TRUE(fs::is_empty(racine() / "Salon.json"));
 }
 
 // ---------------------------------------------------------------- renames and clean-up

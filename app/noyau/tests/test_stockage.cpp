@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commandes.hpp"
+#include "fichiers_essai.hpp"
 #include "hote_essai.hpp"
 #include "stockage.hpp"
 
@@ -33,23 +34,9 @@ fs::path u8(std::string_view texte) {
     return fs::path(std::u8string(texte.begin(), texte.end()));
 }
 
-std::string lire_texte(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    return {std::istreambuf_iterator<char>(flux), {}};
-}
-
-void ecrire_texte(const fs::path& chemin, std::string_view texte) {
-    std::ofstream flux(chemin, std::ios::binary | std::ios::trunc);
-    flux << texte;
-    ASSERT_TRUE(flux.good()) << chemin;
-}
-
-std::set<std::string> contenu_dossier(const fs::path& dossier) {
-    std::set<std::string> noms;
-    for (const auto& entree : fs::directory_iterator(dossier))
-        noms.insert(entree.path().filename());
-    return noms;
-}
+using essai::contenu_dossier;
+using essai::ecrire_texte;
+using essai::lire_texte;
 
 // A file whose "nom" member tells which file was read.
 std::string fichier_nomme(std::string_view nom) {
