@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { BINAIRE, demarrerPret, fenetresX } from './harnais.mjs';
 import { figerMinuteries, modaleOuverte, saisir } from './outils-page.mjs';
-import { programme, statut } from './page-essai.mjs';
+import { attendreQue as attendreDansLaPage, programme, statut } from './page-essai.mjs';
 import { couvrirEcran } from './x11.mjs';
 
 const dossierDonnees = (appli) => path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge');
@@ -139,6 +139,9 @@ test('un enregistrement de la session qui échoue reste signalé, jusqu’au sui
     const { page } = appli;
     const alerte = () => page.$eval('#alerte-sauvegarde', (e) => (e.hidden ? null : e.textContent));
     await saisir(page, 'Perdu ?');
+    // The save of the whole text is under way (an earlier burst's refusal may already show
+    // the warning), so no save of it is still to come once the folder can be made again.
+    await attendreDansLaPage(page, (s) => !s.sauvegardeEnAttente, { timeout: 10_000 });
     await page.waitForFunction(() => !document.getElementById('alerte-sauvegarde').hidden, { timeout: 10_000 });
     assert.equal(
       await alerte(),
