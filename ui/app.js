@@ -1019,13 +1019,7 @@ function changerMode(mode) {
 function construireEditeur() {
   const polices = el('polices');
   for (const p of POLICES) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'police';
-    b.dataset.police = p.id;
-    b.setAttribute('role', 'radio');
-    b.title = p.aide;
-    b.textContent = p.libelle;
+    const b = noeud('button', { type: 'button', class: 'police', 'data-police': p.id, role: 'radio', title: p.aide }, p.libelle);
     b.addEventListener('click', () => choisirPolice(p.id));
     polices.appendChild(b);
   }
@@ -1034,11 +1028,7 @@ function construireEditeur() {
 
   const symboles = el('symboles');
   for (const s of SYMBOLES) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'symbole';
-    b.textContent = s;
-    b.setAttribute('aria-label', NOMS_SYMBOLES[s]);
+    const b = noeud('button', { type: 'button', class: 'symbole', 'aria-label': NOMS_SYMBOLES[s] }, s);
     // Keep the field's selection: the click must not move the focus before the insert.
     b.addEventListener('mousedown', (e) => e.preventDefault());
     b.addEventListener('click', () => insererSymbole(s));
@@ -1047,12 +1037,12 @@ function construireEditeur() {
 
   const effets = el('effets');
   for (const e of EFFETS) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = 'effet';
-    b.dataset.effet = e.id;
-    b.setAttribute('role', 'radio');
-    b.append(noeud('span', { class: 'icone', 'aria-hidden': 'true' }, e.icone), noeud('span', {}, e.libelle));
+    const b = noeud(
+      'button',
+      { type: 'button', class: 'effet', 'data-effet': e.id, role: 'radio' },
+      noeud('span', { class: 'icone', 'aria-hidden': 'true' }, e.icone),
+      noeud('span', {}, e.libelle),
+    );
     b.addEventListener('click', () => choisirEffet(e.id));
     effets.appendChild(b);
   }
