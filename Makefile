@@ -14,13 +14,18 @@
 #   make debian13  the package installed and run on Debian 13, and the source built and
 #              tested there, in a chroot kept in build/debian13 (scripts/debian13.sh; root)
 #   make format  formats the C++ sources with clang-format-19 (.clang-format)
+#   make traductions  extracts the marked texts into po/lumivane-led-badge.pot and merges
+#              them into every catalogue of po/ (scripts/traductions.py)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run check test package debian13 bench bench-fenetre fuzz format format-verifier clean
+.PHONY: deps run check test package debian13 bench bench-fenetre fuzz format format-verifier traductions clean
 
 deps:
 	@scripts/installer-dependances.sh
+
+traductions: deps
+	python3 scripts/traductions.py extraire
 
 run: deps
 	cmake --preset run

@@ -115,6 +115,9 @@ const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
 // Everything that changes while the page runs, and nothing else.
 
 const etat = {
+  // The language the application decided and its catalogue, set once at start (French,
+  // the language of the texts below, needs none).
+  langue: { code: 'fr', textes: {}, pluriels: {} },
   programme: nouveauProgramme(),
   courant: 0,
   debug: false,
@@ -161,6 +164,56 @@ const etat = {
 // Nothing in this section reads or writes the document, a canvas or a timer, or calls the
 // host. All take values only, except those of "Reading the state", which read `etat` and
 // change nothing.
+
+// ----- Texts in the user's language
+// Every text the user reads is written here in French and goes through t() (or tn() when
+// it depends on a number) where it is shown; N_() marks a text that a table holds and
+// that t() translates where it is shown. A text that holds values has named places,
+// "{nom}", so that a translator sees the whole sentence. scripts/traductions.py extracts
+// these calls, and the texts of index.html marked data-t and data-t-attr, into po/.
+
+function N_(texte) {
+  return texte;
+}
+
+// The text with each place {nom} replaced by valeurs[nom], in one pass; "{{" and "}}"
+// write a brace; a place without a value stays as it is.
+function remplirTexte(texte, valeurs) {
+  return texte.replace(/\{\{|\}\}|\{([A-Za-z_][A-Za-z0-9_]*)\}/g, (tout, nom) => {
+    if (tout === '{{') return '{';
+    if (tout === '}}') return '}';
+    return Object.hasOwn(valeurs, nom) ? String(valeurs[nom]) : tout;
+  });
+}
+
+function t(texte, valeurs = {}) {
+  const traduit = etat.langue.textes[texte];
+  return remplirTexte(typeof traduit === 'string' && traduit !== '' ? traduit : texte, valeurs);
+}
+
+// The catalogue's plural forms are in the order of the language's plural categories as
+// Intl names them (zero, one, two, few, many, other), the last form standing for those
+// beyond. Without a catalogue entry, the French source: singular for 0 and 1.
+const ORDRE_CATEGORIES = ['zero', 'one', 'two', 'few', 'many', 'other'];
+
+function tn(singulier, pluriel, n, valeurs = {}) {
+  const formes = etat.langue.pluriels[singulier];
+  let texte;
+  if (Array.isArray(formes) && formes.length > 0 && formes.every((f) => f !== '')) {
+    const regles = new Intl.PluralRules(etat.langue.code);
+    const categories = ORDRE_CATEGORIES.filter((c) => regles.resolvedOptions().pluralCategories.includes(c));
+    const rang = categories.indexOf(regles.select(n));
+    texte = formes[Math.min(Math.max(rang, 0), formes.length - 1)];
+  } else {
+    texte = new Intl.PluralRules('fr').select(n) === 'one' ? singulier : pluriel;
+  }
+  return remplirTexte(texte, valeurs);
+}
+
+// A number as the user's language writes it (digit groups, decimal sign).
+function nombreEcrit(n) {
+  return new Intl.NumberFormat(etat.langue.code).format(n);
+}
 
 // ----- Messages and figures
 
@@ -1926,6 +1979,47 @@ function brancherClavier() {
 
 // ===== Start-up wiring
 
+// The language the application decided, its catalogue (langues/<code>.json, served with
+// the page's files), and the texts of index.html translated. A catalogue that cannot be
+// read leaves the page in French.
+async function chargerLangue() {
+  let code = 'fr';
+  try {
+    code = await window.hote.invoquer('langue', {});
+  } catch {
+    return;
+  }
+  if (typeof code !== 'string' || !/^[a-z]{2,3}(_[A-Z]{2})?$/.test(code)) return;
+  document.documentElement.lang = code.replace('_', '-');
+  if (code !== 'fr') {
+    try {
+      const reponse = await fetch(`langues/${code}.json`);
+      if (reponse.ok) {
+        const catalogue = await reponse.json();
+        etat.langue = { code, textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
+      }
+    } catch {
+      // The page stays in French.
+    }
+  }
+  traduireDocument(document);
+}
+
+// The texts of index.html marked for translation: the text of each element marked data-t,
+// and the attributes each element names in data-t-attr, read as they are written (spaces
+// folded, as the extraction reads them).
+function traduireDocument(racine) {
+  for (const el of racine.querySelectorAll('[data-t]')) {
+    el.textContent = t(el.textContent.replace(/\s+/g, ' ').trim());
+  }
+  for (const el of racine.querySelectorAll('[data-t-attr]')) {
+    for (const nom of el.getAttribute('data-t-attr').split(/\s+/)) {
+      const valeur = el.getAttribute(nom);
+      if (valeur) el.setAttribute(nom, t(valeur.replace(/\s+/g, ' ').trim()));
+    }
+  }
+}
+
 async function demarrer() {
   // Asked first: the application reads the session while the page builds itself. A
   // session that could not be read is set aside by the application, which says where.
@@ -1934,6 +2028,7 @@ async function demarrer() {
     sessionEcartee = texteErreur(e);
     return null;
   });
+  await chargerLangue();
   brancherApercu();
   construireListe();
   construireEditeur();

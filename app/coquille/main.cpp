@@ -23,6 +23,7 @@
 #include "jalons.hpp"
 #include "schema.hpp"
 #include "session_en_attente.hpp"
+#include "traduction.hpp"
 
 namespace {
 
@@ -82,6 +83,8 @@ constexpr std::chrono::seconds DELAI_ECRITURE_FERMETURE{2};
 
 int main(int argc, char* argv[]) {
     coquille::jalon("main");
+    // Before any thread: the language is set in the environment the web engine inherits.
+    noyau::activer_langue(noyau::dossier_catalogues_du_programme());
     sans_bac_a_sable_si_root();
     coquille::enregistrer_schema();
     QCoreApplication::setApplicationName(noyau::IDENTIFIANT);  // no organisation name
@@ -93,6 +96,7 @@ int main(int argc, char* argv[]) {
     signaler_absence_d_affichage();
     QApplication application(argc, argv);
     coquille::jalon("qapplication");
+    noyau::garder_la_langue_des_messages();
     QGuiApplication::setApplicationDisplayName(noyau::NOM_PRODUIT);
     // The desktop entry com.lumivane.ledbadge.desktop: its name and icon for the window
     // under Wayland (on X11 the window class, the application name, already matches it).

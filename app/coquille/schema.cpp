@@ -1,6 +1,7 @@
 #include "schema.hpp"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
@@ -27,7 +28,7 @@ void enregistrer_schema() {
     QWebEngineUrlScheme schema(SCHEMA);
     schema.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Secure, so that the page is a secure context; no access to local files and no
-    // cross-origin requests: the page only loads its own four files.
+    // cross-origin requests: the page only loads its own files and catalogues.
     schema.setFlags(QWebEngineUrlScheme::SecureScheme);
     QWebEngineUrlScheme::registerScheme(schema);
 }
@@ -40,16 +41,21 @@ void GestionnaireSchema::requestStarted(QWebEngineUrlRequestJob* requete) {
     }
     QString chemin = adresse.path();
     if (chemin.isEmpty() || chemin == "/") chemin = "/index.html";
-    for (const FichierPage& fichier : FICHIERS) {
-        if (chemin != QLatin1String(fichier.chemin)) continue;
+    const auto repondre = [requete, &chemin](const char* type) {
         auto* contenu = new QFile(":/ui" + chemin, requete);
         if (!contenu->open(QIODevice::ReadOnly)) {
             requete->fail(QWebEngineUrlRequestJob::RequestFailed);
             return;
         }
-        requete->reply(fichier.type, contenu);
-        return;
+        requete->reply(type, contenu);
+    };
+    for (const FichierPage& fichier : FICHIERS) {
+        if (chemin == QLatin1String(fichier.chemin)) return repondre(fichier.type);
     }
+    // A language without a catalogue for the page is not found: the page stays in French.
+    static const QRegularExpression catalogue("^/langues/[a-z]{2,3}(_[A-Z]{2})?\\.json$");
+    if (catalogue.match(chemin).hasMatch() && QFile::exists(":/ui" + chemin))
+        return repondre("application/json");
     requete->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 

@@ -1,8 +1,10 @@
-// The commands answered by the engine alone: rendering, memory count, report dump, version.
+// The commands that need neither files nor the badge: rendering, memory count, report dump,
+// version, and the language the page is to speak.
 #include "commandes.hpp"
 #include "moteur/encodage.hpp"
 #include "moteur/rendu.hpp"
 #include "phrases.hpp"
+#include "traduction.hpp"
 
 namespace noyau {
 namespace {
@@ -32,6 +34,12 @@ Resultat version(Contexte&) {
     return Json(VERSION);
 }
 
+// The code of the language decided at start ("fr", "en"…): the page translates its own
+// texts with the catalogue of that name.
+Resultat langue(Contexte&) {
+    return Json(std::string(langue_active()));
+}
+
 }  // namespace
 
 void ajouter_commandes_moteur(TableCommandes& table) {
@@ -40,6 +48,7 @@ void ajouter_commandes_moteur(TableCommandes& table) {
     table.ajouter("rapports_debug",
                   commande(Execution::Immediate, rapports_debug, argument::programme));
     table.ajouter("version", commande(Execution::Immediate, version));
+    table.ajouter("langue", commande(Execution::Immediate, langue));
 }
 
 }  // namespace noyau

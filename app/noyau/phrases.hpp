@@ -1,9 +1,10 @@
-// Every sentence the command layer gives the user, in French, each written once in
-// phrases.cpp: the refusals of the command table, the outcomes of a send, the failures of
-// storage and the words of the memory gauge. A sentence that holds a value is built whole
-// by its function from one text with numbered places ({1}, {2}…), so that it reads, and
-// can be translated, as one sentence. Journal lines and file contents are data, not
-// sentences: they are written where they are made.
+// Every sentence the command layer gives the user, each written once in phrases.cpp, in
+// French and translated through the catalogue (traduction.hpp): the refusals of the command
+// table, the outcomes of a send, the failures of storage and the words of the memory gauge.
+// A sentence that holds a value is built whole by its function from one text with named
+// places ({chemin}…), so that it reads, and can be translated, as one sentence. Journal
+// lines and file contents are data, not sentences: they are written where they are made,
+// and never translated.
 #pragma once
 
 #include <string>

@@ -23,6 +23,7 @@
 #include "phrases.hpp"
 #include "sources.hpp"
 #include "suivi_badge.hpp"
+#include "traduction.hpp"
 #include "travaux.hpp"
 
 namespace {
@@ -303,6 +304,7 @@ int executer(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    noyau::activer_langue(noyau::dossier_catalogues_du_programme());
     // Last resort: what the command table does not already turn into a sentence (the
     // command line's own set-up, a source file's reading) ends the run with one sentence
     // and status 1 instead of an abort.

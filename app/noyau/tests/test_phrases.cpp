@@ -1,12 +1,19 @@
 // The sentences and words the command layer gives the page and the tool.
 #include <gtest/gtest.h>
 
+#include "catalogues_essai.hpp"
 #include "phrases.hpp"
 
 namespace {
 
+// The reference sentences: French, with its catalogue's plural rule (0 and 1 are singular).
+class JaugeMemoire : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { noyau::essai::parler("fr"); }
+};
+
 // The gauge beside "Mémoire du badge", as the page and `lumivane-badge apercu` word it.
-TEST(JaugeMemoire, LesMotsDeLaJaugeDeLaPage) {
+TEST_F(JaugeMemoire, LesMotsDeLaJaugeDeLaPage) {
     const struct {
         unsigned total;
         const char* texte;

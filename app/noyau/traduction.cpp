@@ -1,0 +1,103 @@
+#include "traduction.hpp"
+
+#include <libintl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "langue.hpp"
+
+namespace noyau {
+namespace {
+
+std::string langue{LANGUE_DE_REFERENCE};
+
+bool locale_neutre(const char* nom) {
+    return nom == nullptr || std::strcmp(nom, "C") == 0 || std::strcmp(nom, "POSIX") == 0;
+}
+
+}  // namespace
+
+std::string_view activer_langue(const std::filesystem::path& dossier_catalogues) {
+    const auto disponible = [&dossier_catalogues](std::string_view code) {
+        std::error_code erreur;
+        return std::filesystem::is_regular_file(dossier_catalogues / std::string(code) /
+                                                    "LC_MESSAGES" /
+                                                    (std::string(DOMAINE_TRADUCTION) + ".mo"),
+                                                erreur);
+    };
+    langue = decider_langue([](const char* nom) { return std::getenv(nom); }, disponible);
+    // gettext reads its language from LANGUAGE first, whatever locale is set: this makes
+    // the decision its own, even for a locale that is not installed here.
+    ::setenv("LANGUAGE", langue.c_str(), 1);
+    std::setlocale(LC_ALL, "");
+    garder_la_langue_des_messages();
+    ::bindtextdomain(DOMAINE_TRADUCTION, dossier_catalogues.c_str());
+    // The catalogues' texts reach the page, the terminal and the files as UTF-8, whatever
+    // the locale's own character set.
+    ::bind_textdomain_codeset(DOMAINE_TRADUCTION, "UTF-8");
+    return langue;
+}
+
+void garder_la_langue_des_messages() {
+    // gettext ignores LANGUAGE under the "C" locale, which is what a missing locale
+    // (en_GB.UTF-8 not generated here) leaves: C.UTF-8 is always there, and lets it read.
+    if (locale_neutre(std::setlocale(LC_MESSAGES, nullptr))) std::setlocale(LC_MESSAGES, "C.UTF-8");
+}
+
+std::string_view langue_active() {
+    return langue;
+}
+
+std::filesystem::path dossier_catalogues_du_programme() {
+    std::error_code erreur;
+    const auto programme = std::filesystem::read_symlink("/proc/self/exe", erreur);
+    if (erreur) return "/usr/share/locale";
+    return programme.parent_path().parent_path() / "share" / "locale";
+}
+
+const char* _(const char* texte) {
+    return ::dgettext(DOMAINE_TRADUCTION, texte);
+}
+
+const char* n_(const char* singulier, const char* pluriel, unsigned long n) {
+    return ::dngettext(DOMAINE_TRADUCTION, singulier, pluriel, n);
+}
+
+std::string remplir(std::string_view texte,
+                    std::initializer_list<std::pair<std::string_view, std::string_view>> valeurs) {
+    std::string resultat;
+    resultat.reserve(texte.size() + 32);
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if ((c == '{' || c == '}') && i + 1 < texte.size() && texte[i + 1] == c) {
+            resultat += c;
+            ++i;
+            continue;
+        }
+        if (c == '{') {
+            const auto fin = texte.find('}', i + 1);
+            if (fin != std::string_view::npos) {
+                const std::string_view nom = texte.substr(i + 1, fin - i - 1);
+                bool rempli = false;
+                for (const auto& [cle, valeur] : valeurs) {
+                    if (cle != nom) continue;
+                    resultat += valeur;
+                    rempli = true;
+                    break;
+                }
+                if (rempli) {
+                    i = fin;
+                    continue;
+                }
+            }
+        }
+        resultat += c;
+    }
+    return resultat;
+}
+
+}  // namespace noyau
