@@ -3,25 +3,12 @@
 // under way, every kind of box, the programmes menu). No violation of impact "serious" or
 // "critical" is allowed; the counts by impact of every state are printed as diagnostics.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { after, before, test } from 'node:test';
 
 import { demarrerPret } from './harnais.mjs';
-import { basculerDebug, cliquerDansLaModale, modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
-import {
-  attendreQue,
-  attendreRendu,
-  chargerProgramme,
-  envoiEnCours,
-  MESSAGE_DEFAUT,
-  messageImage,
-  programmeDe,
-} from './page-essai.mjs';
-
-const BADGE = 'appareil 0483 5750 /dev/hidraw3';
-const SOURCE_AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const IMPACTS = ['critical', 'serious', 'moderate', 'minor'];
+import { auditer, auditerEtat, BADGE, ETATS, retenirEnvoi as retenirEnvoiDe } from './etats.mjs';
+import { cliquerDansLaModale, modaleOuverte as attendreModale } from './outils-page.mjs';
+import { attendreQue, chargerProgramme, MESSAGE_DEFAUT, messageImage, programmeDe } from './page-essai.mjs';
 
 let appli;
 let page;
@@ -34,57 +21,11 @@ after(async () => {
   await appli?.arreter();
 });
 
-// Runs axe on the whole page as it is now: its violations as { id, impact, cibles }.
-async function auditer() {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(SOURCE_AXE);
-  return page.evaluate(async () => {
-    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
-    return violations.map((v) => ({
-      id: v.id,
-      impact: v.impact,
-      cibles: v.nodes.map((n) => n.target.join(' ')),
-    }));
-  });
-}
-
-// Audits the page in the state `nom` and prints its counts by impact (elements per impact)
-// and the rules found. Gives the serious and critical ones, each named by state, rule and
-// elements, for the test to check once it has put the page back.
-async function auditerEtat(t, nom) {
-  const violations = await auditer();
-  const compte = Object.fromEntries(IMPACTS.map((i) => [i, 0]));
-  for (const v of violations) compte[v.impact] += v.cibles.length;
-  t.diagnostic(`${nom} : ${IMPACTS.map((i) => `${i} ${compte[i]}`).join(', ')}`);
-  for (const v of violations) t.diagnostic(`  ${v.impact} ${v.id} : ${v.cibles.join(' | ')}`);
-  return violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${nom} : ${v.impact} ${v.id} : ${v.cibles.join(' | ')}`);
-}
-
 const modaleOuverte = (titre) => attendreModale(page, titre);
-
-// Holds the answer of the next `envoyer` until `window.__libererEnvoi()` is called: the send
-// itself runs to its end, with its progress, while the page still shows it under way.
-function retenirEnvoi() {
-  return page.evaluate(() => {
-    const original = window.hote.invoquer;
-    let liberer;
-    const porte = new Promise((r) => (liberer = r));
-    window.__libererEnvoi = liberer;
-    window.__envoiTermine = false;
-    window.hote.invoquer = function (commande, args) {
-      const reponse = original.call(this, commande, args);
-      if (commande !== 'envoyer') return reponse;
-      window.hote.invoquer = original;
-      const fin = () => (window.__envoiTermine = true);
-      reponse.then(fin, fin);
-      return porte.then(() => reponse);
-    };
-  });
-}
+const retenirEnvoi = () => retenirEnvoiDe(page);
 
 test('l’audit s’exécute dans la page malgré sa politique de sécurité', async () => {
-  await auditer();
+  await auditer(page);
   assert.equal(await page.evaluate(() => typeof window.axe.run), 'function');
   // The policy stays in force for the page's own scripts.
   const enLigne = await page.evaluate(async () => {
@@ -98,105 +39,14 @@ test('l’audit s’exécute dans la page malgré sa politique de sécurité', a
   assert.equal(enLigne, false);
 });
 
-test('éditeur de texte', async (t) => {
-  await repartir(page);
-  await page.click('#saisie');
-  await page.keyboard.type('Bonjour');
-  await attendreRendu(page, 0, (r) => r.largeur > 0);
-  assert.deepEqual(await auditerEtat(t, 'éditeur de texte'), []);
-});
-
-test('éditeur d’image', async (t) => {
-  await page.click('.onglet[data-mode="image"]');
-  t.after(() => page.click('.onglet[data-mode="texte"]'));
-  await page.click('#btn-texte-vers-image');
-  await attendreQue(page, (s) => s.message.contenu.lignes?.some((l) => l.includes('#')));
-  assert.deepEqual(await auditerEtat(t, 'éditeur d’image'), []);
-});
-
-test('fenêtre étroite (1000 × 760)', async (t) => {
-  await page.setViewport({ width: 1000, height: 760 });
-  t.after(async () => {
-    const session = await page.target().createCDPSession();
-    await session.send('Emulation.clearDeviceMetricsOverride');
-    await session.detach();
+// Each state a person reaches: no serious or critical violation there.
+for (const etat of ETATS) {
+  test(etat.nom, async (t) => {
+    const graves = [];
+    await etat.visiter(appli, async (nom) => graves.push(...(await auditerEtat(t, page, nom))));
+    assert.deepEqual(graves, []);
   });
-  assert.equal(await page.evaluate(() => innerWidth), 1000);
-  // The main area scrolls as a whole there: its top, then its bottom.
-  const graves = await auditerEtat(t, 'fenêtre étroite');
-  await page.evaluate(() => document.getElementById('principal').scrollTo(0, document.getElementById('principal').scrollHeight));
-  graves.push(...(await auditerEtat(t, 'fenêtre étroite, en bas')));
-  await page.evaluate(() => document.getElementById('principal').scrollTo(0, 0));
-  assert.deepEqual(graves, []);
-});
-
-test('menu des programmes', async (t) => {
-  await page.click('#btn-plus');
-  t.after(() => page.click('#btn-plus'));
-  assert.equal(await page.$eval('#menu-plus', (m) => m.hidden), false);
-  assert.deepEqual(await auditerEtat(t, 'menu des programmes'), []);
-});
-
-test('envoi en cours, puis la boîte de réussite', async (t) => {
-  await retenirEnvoi();
-  await page.click('#btn-envoyer');
-  await page.waitForFunction(() => window.__envoiTermine && !document.getElementById('progression').hidden);
-  assert.equal(await envoiEnCours(page), true);
-  const graves = await auditerEtat(t, 'envoi en cours');
-  await page.evaluate(() => window.__libererEnvoi());
-  await modaleOuverte('Programmation terminée');
-  graves.push(...(await auditerEtat(t, 'boîte de réussite')));
-  await cliquerDansLaModale(page, 'Parfait');
-  assert.deepEqual(graves, []);
-});
-
-test('boîte d’échec', async (t) => {
-  appli.changerScenario('\n');
-  t.after(() => appli.changerScenario(`${BADGE}\n`));
-  await page.click('#btn-envoyer');
-  await modaleOuverte("Le badge n'a pas été programmé");
-  const graves = await auditerEtat(t, 'boîte d’échec');
-  await cliquerDansLaModale(page, 'Compris');
-  assert.deepEqual(graves, []);
-});
-
-test('boîte de confirmation, et celle qui demande un nom', async (t) => {
-  await page.click('#btn-nouveau');
-  await modaleOuverte('Nouveau');
-  const graves = await auditerEtat(t, 'boîte de confirmation');
-  await cliquerDansLaModale(page, 'Annuler');
-  await page.click('#btn-enregistrer');
-  await modaleOuverte('Enregistrer le programme');
-  graves.push(...(await auditerEtat(t, 'boîte du nom')));
-  await cliquerDansLaModale(page, 'Annuler');
-  assert.deepEqual(graves, []);
-});
-
-test('boîte des rapports du mode debug', async (t) => {
-  const basculer = () => basculerDebug(page);
-  await basculer();
-  t.after(basculer);
-  await page.click('#btn-envoyer');
-  await modaleOuverte('Rapports HID (mode debug)');
-  const graves = await auditerEtat(t, 'rapports du mode debug');
-  await cliquerDansLaModale(page, 'Fermer');
-  assert.deepEqual(graves, []);
-});
-
-test('À propos et mode d’emploi', async (t) => {
-  const graves = [];
-  for (const [bouton, titre] of [
-    ['#btn-apropos', 'À propos'],
-    ['#btn-aide', "Mode d'emploi"],
-  ]) {
-    await page.click('#btn-plus');
-    await page.click(bouton);
-    await modaleOuverte(titre);
-    graves.push(...(await auditerEtat(t, titre)));
-    await cliquerDansLaModale(page, 'Fermer');
-  }
-  assert.deepEqual(graves, []);
-});
+}
 
 // ---------------------------------------------------------------------------------------
 // Names, roles and values as screen readers get them (the accessibility tree).

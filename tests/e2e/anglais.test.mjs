@@ -1,0 +1,98 @@
+// The window in English (LANGUAGE=en): every state a person reaches shows no French outside
+// what the user typed, the application's own sentences come translated, the gauge's plural
+// follows English, and the accessibility audit still finds nothing serious.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { auditerEtat, BADGE, ETATS, traduit } from './etats.mjs';
+import { demarrerPret } from './harnais.mjs';
+import { modaleOuverte } from './outils-page.mjs';
+
+let appli;
+let page;
+
+before(async () => {
+  appli = await demarrerPret({ nom: 'anglais', scenario: `${BADGE}\n`, environnement: { LANGUAGE: 'en' } });
+  page = appli.page;
+});
+after(async () => {
+  await appli?.arreter();
+});
+
+// What the user typed in these tests: the only words the page may show that are not its own.
+const SAISI = 'Hello';
+
+// The texts of the page that hold French, each as "where: text": every text node, and every
+// attribute a person reads or hears, of the whole document (what is hidden included, so
+// that a box or a menu not shown yet is checked too). A text is French when it holds a
+// letter only French uses here, or a French word that English does not have.
+function francaisDeLaPage() {
+  return page.evaluate((saisi) => {
+    const LETTRES = /[àâçéèêëîïôùûüœ]/i;
+    const MOTS = new Set(
+      ('le la les des du un une est et ou pas pour sur dans avec vos votre vous nous mes ce cette ces qui que au aux ' +
+        'sans tous puis encore texte police effet vitesse bordure clignotement aperçu aide fermer annuler enregistrer ' +
+        'supprimer nouveau choisir ouvrir dessin envoyer branchez mémoire caractères caractère programmation').split(' '),
+    );
+    const francais = (texte) =>
+      LETTRES.test(texte) || texte.toLowerCase().split(/[^a-zà-ÿœ]+/).some((mot) => MOTS.has(mot));
+    const trouves = [];
+    const lire = (ou, texte) => {
+      const propre = texte.replaceAll(saisi, '').replace(/\s+/g, ' ').trim();
+      if (/\p{L}/u.test(propre) && francais(propre)) trouves.push(`${ou}: ${propre}`);
+    };
+    const parcours = document.createTreeWalker(document.documentElement, NodeFilter.SHOW_TEXT);
+    for (let n = parcours.nextNode(); n; n = parcours.nextNode()) {
+      const parent = n.parentElement;
+      if (['SCRIPT', 'STYLE'].includes(parent.tagName)) continue;
+      lire(parent.id ? `#${parent.id}` : parent.tagName.toLowerCase(), n.data);
+    }
+    for (const el of document.querySelectorAll('*')) {
+      for (const nom of ['title', 'aria-label', 'aria-description', 'aria-valuetext', 'aria-roledescription', 'alt', 'placeholder']) {
+        const valeur = el.getAttribute(nom);
+        if (valeur) lire(`${el.id ? `#${el.id}` : el.tagName.toLowerCase()}[${nom}]`, valeur);
+      }
+    }
+    return trouves;
+  }, SAISI);
+}
+
+test('la page est en anglais, et le dit', async () => {
+  assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  assert.equal(await traduit(page, 'Mes programmes'), 'My programmes');
+});
+
+test('chaque état de la fenêtre : aucun mot français, aucun défaut grave d’accessibilité', async (t) => {
+  const francais = [];
+  const graves = [];
+  for (const etat of ETATS) {
+    await etat.visiter(
+      appli,
+      async (nom) => {
+        francais.push(...(await francaisDeLaPage()).map((f) => `${nom} — ${f}`));
+        graves.push(...(await auditerEtat(t, page, nom)));
+      },
+      SAISI,
+    );
+  }
+  assert.deepEqual(francais, []);
+  assert.deepEqual(graves, []);
+});
+
+test('une phrase de l’application : un envoi sans badge', async (t) => {
+  appli.changerScenario('\n');
+  t.after(() => appli.changerScenario(`${BADGE}\n`));
+  await page.click('#btn-envoyer');
+  await modaleOuverte(page, await traduit(page, "Le badge n'a pas été programmé"));
+  const corps = await page.$eval('#modale-corps', (c) => c.textContent);
+  assert.match(corps, /No badge detected\. Plug your LED badge into a USB port\./);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('modale').hidden);
+});
+
+test('la jauge au pluriel anglais, comme l’application l’écrit', async () => {
+  const mots = await page.evaluate(() => [texteMemoire(63, 64), texteMemoire(40, 64), texteMemoire(65, 64)]);
+  assert.deepEqual(mots, ['98% · about 1 character left', '63% · about 32 characters left', 'too long!']);
+  const jauge = await page.$eval('#memoire-texte', (e) => e.textContent);
+  assert.match(jauge, /^\d+% · about \d+ characters? left$/);
+});
