@@ -5,11 +5,21 @@
                                  merges it into every po/<code>.po (French is refilled
                                  from the sources: it is their own language)
   traductions.py json PO SORTIE  the catalogue PO as the page reads it (build step)
+  traductions.py verifier catalogues [--racine DOSSIER]
+                                 every catalogue of po/LINGUAS holds each marked text of the
+                                 sources, translated, not fuzzy, with the {places} of its
+                                 source; the committed template is up to date
+  traductions.py verifier non-marques [--racine DOSSIER] [FICHIER…]
+                                 no French text the user reads is left unmarked in the C++
+                                 sources, ui/app.js and ui/index.html (or in the FICHIERs
+                                 given); a text that stays French follows a comment
+                                 NON-TRADUIT: <why>
 
 The marked texts: _("…"), N_("…") and n_("…", "…", n) in C++; t("…"), tn("…", "…", n) and
 N_("…") in the page's script; elements and attributes marked data-t and data-t-attr in
 index.html; Name, Comment and Keywords of the desktop entry; the metainfo's texts.
 """
+import fnmatch
 import gettext
 import html.parser
 import json
@@ -29,9 +39,28 @@ PLURIEL_FRANCAIS = "nplurals=2; plural=(n > 1);"
 
 
 def fichiers_suivis(*motifs):
-    sortie = subprocess.run(["git", "ls-files", "--", *motifs], cwd=RACINE, check=True,
-                            capture_output=True, text=True).stdout
-    return sorted(l for l in sortie.splitlines() if l)
+    """The files of the tree matching `motifs` (git pathspecs, whose * crosses folders): those
+    git follows, or, in a copy without git (the tree checked on Debian 13), those on disk."""
+    if os.path.exists(os.path.join(RACINE, ".git")):
+        sortie = subprocess.run(["git", "ls-files", "--", *motifs], cwd=RACINE, check=True,
+                                capture_output=True, text=True).stdout
+        return sorted(l for l in sortie.splitlines() if l)
+    trouves = []
+    for dossier, sous_dossiers, fichiers in os.walk(RACINE):
+        sous_dossiers[:] = [d for d in sous_dossiers if d not in (".git", "build", "node_modules")]
+        for nom in fichiers:
+            chemin = os.path.relpath(os.path.join(dossier, nom), RACINE).replace(os.sep, "/")
+            if any(fnmatch.fnmatchcase(chemin, motif) for motif in motifs):
+                trouves.append(chemin)
+    return sorted(trouves)
+
+
+def choisir_racine(dossier):
+    """Works on the tree at `dossier` instead of this script's own (the checks' tests)."""
+    global RACINE, PO, MODELE
+    RACINE = os.path.abspath(dossier)
+    PO = os.path.join(RACINE, "po")
+    MODELE = os.path.join(PO, DOMAINE + ".pot")
 
 
 def sources_cpp():
@@ -752,15 +781,29 @@ def chaines_cpp(fichiers):
     return sorted((f, l, texte, (f, l, texte) in marquees) for f, l, texte in toutes)
 
 
+def marques_non_extraites(fichier, chaines):
+    """The texts marked in the page's script that xgettext does not read: a template literal
+    given to t(), or a call that xgettext 0.21 loses after a template literal holding a quote
+    on the same line; the catalogue would never hold them."""
+    marquees = [(l, texte) for l, texte, marque, _ in chaines if marque]
+    if not marquees:
+        return []
+    with tempfile.TemporaryDirectory() as dossier:
+        modele = os.path.join(dossier, "page.pot")
+        xgettext(modele, "JavaScript", [fichier], MOTS_CLES_JS, silence=True)
+        lus = {t for _, _, t in occurrences_po(modele)}
+    return [(fichier, l, texte) for l, texte in marquees if texte not in lus]
+
+
 def sources_a_verifier():
     return sources_cpp() + ["ui/app.js", "ui/index.html"]
 
 
 def non_marques(fichiers=None):
-    """Each French text of the sources that is neither marked nor said NON-TRADUIT:
-    (file, line, text)."""
+    """Each French text of the sources that is neither marked nor said NON-TRADUIT, as
+    (file, line, text); and each text marked in the page's script that xgettext misses."""
     fichiers = fichiers or sources_a_verifier()
-    trouves = []
+    trouves, perdus = [], []
     cpp = [f for f in fichiers if f.endswith((".cpp", ".hpp", ".h", ".cc"))]
     for fichier in fichiers:
         if fichier not in cpp and not fichier.endswith((".js", ".mjs", ".html")):
@@ -778,6 +821,7 @@ def non_marques(fichiers=None):
                 raise SystemExit(f"{fichier} : {erreur}")
             trouves += [(fichier, l, texte) for l, texte, marque, lu in chaines
                         if not marque and ressemble_francais(texte, lu)]
+            perdus += marques_non_extraites(fichier, chaines)
         elif fichier.endswith(".html"):
             # Every text of the page's markup is read by the user.
             trouves += [(fichier, l, texte) for texte, l in lire_html(fichier).libres
@@ -790,7 +834,44 @@ def non_marques(fichiers=None):
                 lignes[fichier] = f.read().splitlines()
         if not non_traduit(lignes[fichier], ligne):
             resultat.append((fichier, ligne, texte))
-    return resultat
+    return resultat, perdus
+
+
+def verifier(arguments):
+    """traductions.py verifier catalogues|non-marques [--racine DOSSIER] [FICHIER…]"""
+    if arguments[:1] not in (["catalogues"], ["non-marques"]):
+        sys.exit(__doc__)
+    quoi, reste = arguments[0], arguments[1:]
+    if reste[:1] == ["--racine"] and len(reste) >= 2:
+        choisir_racine(reste[1])
+        reste = reste[2:]
+    if any(r.startswith("-") for r in reste) or (quoi == "catalogues" and reste):
+        sys.exit(__doc__)
+    if quoi == "catalogues":
+        fautes = verifier_catalogues()
+        for faute in fautes:
+            print(faute, file=sys.stderr)
+        if fautes:
+            sys.exit(f"{len(fautes)} problème(s) dans po/ : les catalogues ne suivent pas les "
+                     "textes marqués des sources.")
+        print(f"po/ : le modèle et les catalogues {', '.join(langues())} suivent les sources.")
+        return
+    fichiers = reste or sources_a_verifier()
+    oublies, perdus = non_marques(fichiers)
+    for fichier, ligne, texte in oublies:
+        print(f"{fichier}:{ligne}: texte français non marqué : « {apercu(texte, 120)} »",
+              file=sys.stderr)
+    for fichier, ligne, texte in perdus:
+        print(f"{fichier}:{ligne}: texte marqué que xgettext ne lit pas : « {apercu(texte, 120)} » "
+              "(t() et tn() veulent un texte entre guillemets, sans `…` sur la même ligne)",
+              file=sys.stderr)
+    if oublies or perdus:
+        sys.exit(f"{len(oublies) + len(perdus)} texte(s) à reprendre. Marquez chaque texte que "
+                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans ui/app.js ; "
+                 "data-t, data-t-attr dans ui/index.html. Un texte qui doit rester en français "
+                 "(journal, contenu de fichier) est précédé d'un commentaire « NON-TRADUIT: "
+                 "<raison> ».")
+    print(f"Aucun texte français non marqué dans {len(fichiers)} fichier(s).")
 
 
 def principal(arguments):
@@ -798,6 +879,8 @@ def principal(arguments):
         extraire()
     elif arguments[:1] == ["json"] and len(arguments) == 3:
         page(arguments[1], arguments[2])
+    elif arguments[:1] == ["verifier"]:
+        verifier(arguments[1:])
     else:
         sys.exit(__doc__)
 
