@@ -382,7 +382,7 @@ def fautes_places(entree, nombre_formes):
     if entree.msgid_pluriel is None:
         attendues = places(entree.msgid)
         trouvees = places(entree.msgstr[0]) if entree.msgstr else set()
-        return [faute_places(attendues, trouvees, "")] if attendues != trouvees else []
+        return [faute_places(attendues, attendues, trouvees, "")] if attendues != trouvees else []
     singulier, pluriel = places(entree.msgid), places(entree.msgid_pluriel)
     fautes = []
     for rang, forme in enumerate(entree.msgstr):
@@ -396,16 +396,16 @@ def fautes_places(entree, nombre_formes):
         else:
             attendues |= singulier
         if trouvees - (singulier | pluriel) or attendues - trouvees:
-            fautes.append(faute_places(attendues, trouvees, f"msgstr[{rang}] "))
+            fautes.append(faute_places(attendues, singulier | pluriel, trouvees, f" (msgstr[{rang}])"))
     return fautes
 
 
-def faute_places(attendues, trouvees, forme):
+def faute_places(attendues, permises, trouvees, forme):
     manquantes = ", ".join("{" + p + "}" for p in sorted(attendues - trouvees))
-    inconnues = ", ".join("{" + p + "}" for p in sorted(trouvees - attendues))
+    inconnues = ", ".join("{" + p + "}" for p in sorted(trouvees - permises))
     detail = "; ".join(x for x in (manquantes and f"il manque {manquantes}",
                                    inconnues and f"{inconnues} n'est pas dans la source") if x)
-    return f"{forme}ne garde pas les emplacements de sa source ({detail})"
+    return forme, detail
 
 
 def nombre_formes_po(entrees):
@@ -474,8 +474,8 @@ def verifier_catalogue(code, modele_frais):
         if not e.msgstr or any(forme == "" for forme in e.msgstr):
             fautes.append(f"{ou} : texte non traduit : « {apercu(e.msgid)} »")
             continue
-        fautes += [f"{ou} : la traduction de « {apercu(e.msgid)} » {faute}"
-                   for faute in fautes_places(e, formes)]
+        fautes += [f"{ou} : la traduction{forme} de « {apercu(e.msgid)} » ne garde pas les "
+                   f"emplacements de sa source ({detail})" for forme, detail in fautes_places(e, formes)]
         if code == LANGUE_DES_SOURCES:
             sources = [e.msgid] if e.msgid_pluriel is None else [e.msgid, e.msgid_pluriel]
             if e.msgstr != sources:
@@ -852,7 +852,8 @@ def verifier(arguments):
         for faute in fautes:
             print(faute, file=sys.stderr)
         if fautes:
-            sys.exit(f"{len(fautes)} problème(s) dans po/ : les catalogues ne suivent pas les "
+            nombre = sum(1 for f in fautes if not f.startswith(" "))
+            sys.exit(f"{nombre} problème(s) dans po/ : les catalogues ne suivent pas les "
                      "textes marqués des sources.")
         print(f"po/ : le modèle et les catalogues {', '.join(langues())} suivent les sources.")
         return

@@ -189,6 +189,8 @@ CAS = [
     ("pluriel qui perd son nombre", "catalogues",
      remplacer(EN, '"{n} messages sent."', '"Messages sent."'), None,
      [EN, "msgstr[1]", "il manque {n}"]),
+    ("singulier qui dit son nombre, que le français tait", "catalogues",
+     remplacer(EN, '"One message sent."', '"{n} message sent."'), None, []),
     ("pluriel sans sa seconde forme (msgfmt --check)", "catalogues",
      remplacer(EN, 'msgstr[1] "{n} messages sent."\n', ""), None, [EN, "msgfmt --check"]),
     ("catalogue français modifié à la main", "catalogues",
