@@ -795,6 +795,9 @@ def marques_non_extraites(fichier, chaines):
     return [(fichier, l, texte) for l, texte in marquees if texte not in lus]
 
 
+ASSERTION = re.compile(r"\b(?:static_)?assert\s*\(")
+
+
 def sources_a_verifier():
     return sources_cpp() + ["ui/app.js", "ui/index.html"]
 
@@ -803,6 +806,9 @@ def non_marques(fichiers=None):
     """Each French text of the sources that is neither marked nor said NON-TRADUIT, as
     (file, line, text); and each text marked in the page's script that xgettext misses."""
     fichiers = fichiers or sources_a_verifier()
+    for fichier in fichiers:
+        if not os.path.isfile(os.path.join(RACINE, fichier)):
+            raise SystemExit(f"{fichier} : fichier introuvable sous {RACINE}")
     trouves, perdus = [], []
     cpp = [f for f in fichiers if f.endswith((".cpp", ".hpp", ".h", ".cc"))]
     for fichier in fichiers:
@@ -832,6 +838,9 @@ def non_marques(fichiers=None):
         if fichier not in lignes:
             with open(os.path.join(RACINE, fichier), encoding="utf-8") as f:
                 lignes[fichier] = f.read().splitlines()
+        # An assertion's text is read by the developer alone.
+        if fichier in cpp and ASSERTION.search(lignes[fichier][ligne - 1]):
+            continue
         if not non_traduit(lignes[fichier], ligne):
             resultat.append((fichier, ligne, texte))
     return resultat, perdus

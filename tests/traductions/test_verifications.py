@@ -140,9 +140,11 @@ CAS = [
                     'const char* JOURNAL = "envoi : terminé";\n'
                     'const char* AUTRE = "Aucun badge détecté.";\n'),
      (CPP_F, "Aucun badge détecté."), []),
-    ("C++ : textes de code", "non-marques",
+    ("C++ : textes de code, et d'une assertion", "non-marques",
      ajouter(CPP_F, 'const char* CODE[] = {"--vitesse", "%s\\t%.3f\\n", "etat_badge",\n'
-                    '    "lumivane://app/index.html", "LC_MESSAGES", "text/html"};\n'), None, []),
+                    '    "lumivane://app/index.html", "LC_MESSAGES", "text/html"};\n'
+                    'void f(const void* g) { assert(g != nullptr && "la police contient \'?\'"); }\n'),
+     None, []),
     ("script : phrase non marquée", "non-marques",
      ajouter("ui/app.js", "const ERREUR = 'Cette image ne peut pas être ouverte.';\n"),
      ("ui/app.js", "Cette image ne peut pas être ouverte."), []),
