@@ -503,9 +503,11 @@ def verifier_catalogues():
 
 # ---------------------------------------------------------------- French left unmarked
 
-# xgettext 0.21 (Debian 12) reads a template literal `…` of JavaScript as ordinary text, and
-# a quote inside one as the start of a string: the page's script is read here instead, by
-# this small lexer, which knows strings, template literals, comments and regular expressions.
+# xgettext 0.21 (Debian 12) loses its way in some template literals of JavaScript (a quote
+# inside a ${…} inside one): from there on it takes code for strings and strings for code,
+# and misses texts marked further down. The page's script is read here by this small lexer
+# instead, which knows strings, template literals, comments and regular expressions; and
+# what it finds marked is compared with what xgettext extracts (marques_non_extraites).
 
 MOTS_AVANT_EXPRESSION = {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
                          "instanceof", "do", "else", "yield", "await"}
@@ -782,9 +784,9 @@ def chaines_cpp(fichiers):
 
 
 def marques_non_extraites(fichier, chaines):
-    """The texts marked in the page's script that xgettext does not read: a template literal
-    given to t(), or a call that xgettext 0.21 loses after a template literal holding a quote
-    on the same line; the catalogue would never hold them."""
+    """The texts marked in the page's script that xgettext does not extract, which the
+    catalogue would then never hold: a template literal given to t(), or calls that xgettext
+    0.21 misses once a template literal has led it astray."""
     marquees = [(l, texte) for l, texte, marque, _ in chaines if marque]
     if not marquees:
         return []
@@ -873,7 +875,8 @@ def verifier(arguments):
               file=sys.stderr)
     for fichier, ligne, texte in perdus:
         print(f"{fichier}:{ligne}: texte marqué que xgettext ne lit pas : « {apercu(texte, 120)} » "
-              "(t() et tn() veulent un texte entre guillemets, sans `…` sur la même ligne)",
+              "(t() et tn() veulent un texte entre guillemets ; plus haut, un gabarit `…` dont "
+              "un ${…} contient des guillemets égare xgettext 0.21)",
               file=sys.stderr)
     if oublies or perdus:
         sys.exit(f"{len(oublies) + len(perdus)} texte(s) à reprendre. Marquez chaque texte que "
