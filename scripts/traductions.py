@@ -503,11 +503,12 @@ def verifier_catalogues():
 
 # ---------------------------------------------------------------- French left unmarked
 
-# xgettext 0.21 (Debian 12) loses its way in some template literals of JavaScript (a quote
-# inside a ${…} inside one): from there on it takes code for strings and strings for code,
-# and misses texts marked further down. The page's script is read here by this small lexer
-# instead, which knows strings, template literals, comments and regular expressions; and
-# what it finds marked is compared with what xgettext extracts (marques_non_extraites).
+# xgettext 0.21 (Debian 12) loses its way in the page's script: a shift `<<` (which it takes
+# for the start of an XML literal) and, further down, a template literal `…${…}…` are enough
+# for it to miss every text marked after them, and to take code for strings with
+# --extract-all. The page's script is read here by this small lexer instead, which knows
+# strings, template literals, comments and regular expressions; and what it finds marked is
+# compared with what xgettext extracts (marques_non_extraites).
 
 MOTS_AVANT_EXPRESSION = {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
                          "instanceof", "do", "else", "yield", "await"}
@@ -875,8 +876,8 @@ def verifier(arguments):
               file=sys.stderr)
     for fichier, ligne, texte in perdus:
         print(f"{fichier}:{ligne}: texte marqué que xgettext ne lit pas : « {apercu(texte, 120)} » "
-              "(t() et tn() veulent un texte entre guillemets ; plus haut, un gabarit `…` dont "
-              "un ${…} contient des guillemets égare xgettext 0.21)",
+              "(t() et tn() veulent un texte entre guillemets ; plus haut, un « << » suivi d'un "
+              "gabarit `…${…}…` égare xgettext 0.21)",
               file=sys.stderr)
     if oublies or perdus:
         sys.exit(f"{len(oublies) + len(perdus)} texte(s) à reprendre. Marquez chaque texte que "
