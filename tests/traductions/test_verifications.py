@@ -22,7 +22,8 @@ std::string introuvable(std::string_view chemin) {
 }
 
 std::string envoyes(unsigned long n) {
-    return remplir(n_("Un message envoyé.", "{n} messages envoyés.", n),
+    return remplir(n_("Un message envoyé.",
+                      "{n} messages envoyés.", n),
                    {{"n", std::to_string(n)}});
 }
 
@@ -120,8 +121,9 @@ def supprimer_entree(catalogue, source):
 CPP_F = "app/noyau/exemple.cpp"
 EN = "po/en.po"
 
-# (name, check, change to the tree, text planted (its file and line must be named) or None,
-#  other words the report must hold; an empty list: the check passes)
+# (name, check, change to the tree, text planted (its file and line must be named: (file,
+#  text[, what finds its line])) or None, other words the report must hold; neither: the
+#  check passes)
 CAS = [
     # ---- French left unmarked
     ("C++ : phrase non marquée", "non-marques",
@@ -130,6 +132,9 @@ CAS = [
     ("C++ : phrase coupée en deux littéraux, non marquée", "non-marques",
      ajouter(CPP_F, 'const char* COUPE =\n    "Vos messages sont "\n    "trop longs.";\n'),
      (CPP_F, "Vos messages sont trop longs."), []),
+    ("C++ : texte marqué ailleurs (pluriel), non marqué ici", "non-marques",
+     ajouter(CPP_F, 'const char* ENVOYES = "{n} messages envoyés.";\n'),
+     (CPP_F, "{n} messages envoyés.", "ENVOYES"), []),
     ("C++ : phrase marquée", "non-marques",
      ajouter(CPP_F, 'const char* ATTENTE = _("Le badge n\'est pas encore branché.");\n'), None, []),
     ("C++ : phrase NON-TRADUIT", "non-marques",
@@ -215,11 +220,12 @@ def verifier(racine, quoi):
                           capture_output=True, text=True)
 
 
-def ligne_de(racine, chemin, texte):
-    """The line where the planted text begins (its first 12 characters)."""
+def ligne_de(racine, chemin, texte, repere=None):
+    """The line where the planted text begins: the one line holding `repere`, or the text's
+    first 12 characters."""
     with open(os.path.join(racine, chemin), encoding="utf-8") as f:
         lignes = f.read().splitlines()
-    debut = texte.replace("{…}", "${")[:12]
+    debut = repere or texte.replace("{…}", "${")[:12]
     numeros = [i for i, l in enumerate(lignes, 1) if debut in l]
     if len(numeros) != 1:
         raise AssertionError(f"{chemin} : « {debut} » sur {len(numeros)} lignes")
@@ -269,8 +275,8 @@ class VerificationsDesTraductions(unittest.TestCase):
                 self.assertEqual(resultat.returncode, 1, resultat.stderr)
                 attendus = list(mots)
                 if plante:
-                    chemin, texte = plante
-                    attendus.append(f"{chemin}:{ligne_de(racine, chemin, texte)}: ")
+                    chemin, texte, *repere = plante
+                    attendus.append(f"{chemin}:{ligne_de(racine, chemin, texte, *repere)}: ")
                     attendus.append(f"« {texte} »")
                 for mot in attendus:
                     self.assertIn(mot, resultat.stderr)
