@@ -2070,17 +2070,25 @@ async function chargerLangue() {
   if (typeof code !== 'string' || !/^[a-z]{2,3}(_[A-Z]{2})?$/.test(code)) return;
   document.documentElement.lang = code.replace('_', '-');
   if (code !== 'fr') {
-    try {
-      const reponse = await fetch(`langues/${code}.json`);
-      if (reponse.ok) {
-        const catalogue = await reponse.json();
-        etat.langue = { code, textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
-      }
-    } catch {
-      // The page stays in French.
+    const catalogue = await lireCatalogue(`langues/${code}.json`);
+    if (catalogue !== null && typeof catalogue === 'object') {
+      etat.langue = { code, textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
     }
   }
   traduireDocument(document);
+}
+
+// The catalogue read as JSON, or null when it cannot be read. Through XMLHttpRequest: the web
+// engine's fetch() does not reach the application's own scheme (Qt 6.4 has no flag for it).
+function lireCatalogue(adresse) {
+  return new Promise((resoudre) => {
+    const requete = new XMLHttpRequest();
+    requete.open('GET', adresse);
+    requete.responseType = 'json';
+    requete.onload = () => resoudre(requete.status === 200 ? requete.response : null);
+    requete.onerror = () => resoudre(null);
+    requete.send();
+  });
 }
 
 // The texts of index.html marked for translation: the text of each element marked data-t,
