@@ -213,9 +213,11 @@ function tn(singulier, pluriel, n, valeurs = {}) {
   return remplirTexte(texte, valeurs);
 }
 
-// A number as the user's language writes it (digit groups, decimal sign).
+// A number as the user's language writes it (its digits, its decimal sign), without digit
+// groups: the application writes its own counts without them, so the page's gauge words a
+// count as the command-line tool does, and "1250 colonnes" stays as French has always read.
 function nombreEcrit(n) {
-  return new Intl.NumberFormat(etat.langue.code).format(n);
+  return new Intl.NumberFormat(etat.langue.code, { useGrouping: false }).format(n);
 }
 
 // A translated text cut at its places, for a sentence that holds elements (a word in bold):

@@ -127,4 +127,7 @@ test('sans catalogue, les mêmes mots restent en français', () => {
   assert.equal(page.libelleLargeur(48), '1 image (48 colonnes)');
   assert.equal(page.annonceCellule({ x: 2, y: 4 }, true), 'colonne 3, ligne 5, allumée');
   assert.equal(page.descriptionContenu({ type: 'image', lignes: ['##'] }), 'dessin de 2 colonnes');
+  // Counts beyond a thousand are written without a digit group, in French as in English.
+  assert.equal(page.libelleLargeur(1250), '1250 colonnes');
+  assert.equal(pageEnLangue('en', catalogue('en')).libelleLargeur(1250), '1250 columns');
 });
