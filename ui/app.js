@@ -2074,7 +2074,8 @@ async function chargerLangue() {
   if (code !== 'fr') {
     const catalogue = await lireCatalogue(`langues/${code}.json`);
     if (catalogue !== null && typeof catalogue === 'object') {
-      etat.langue = { code, textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
+      // Intl names a language's region with a hyphen (pt-BR), gettext with an underscore.
+      etat.langue = { code: code.replace('_', '-'), textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
     }
   }
   traduireDocument(document);
