@@ -34,6 +34,7 @@ std::string texte_barre(unsigned envoyes, unsigned total) {
     const std::string chiffres_total = std::to_string(total);
     // The figures keep their width from one redraw to the next: the line does not move.
     return noyau::remplir(
+        // TRANSLATORS: {envoyes} and {pourcentage} come with the spaces that keep their width.
         noyau::n_("Envoi au badge [{barre}] {envoyes}/{total} rapport {pourcentage} %",
                   "Envoi au badge [{barre}] {envoyes}/{total} rapports {pourcentage} %", total),
         {{"barre", std::string(pleins, '#') + std::string(LARGEUR - pleins, '-')},

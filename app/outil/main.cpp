@@ -46,6 +46,7 @@ std::string description() {
 
 std::string pied() {
     return std::string(
+               // TRANSLATORS: keep the descriptions in one column, as the French does.
                _("SOURCE (pour envoyer, apercu et rapports), une seule à la fois :\n"
                  "  FICHIER.json              un fichier de programme ; « - » le lit sur "
                  "l'entrée standard\n"
@@ -117,6 +118,7 @@ std::string phrase_en_trop(const std::string& argument, bool commande_principale
 // CLI11's own words of the help, in the user's language.
 void dans_la_langue(CLI::App& app) {
     auto format = app.get_formatter();
+    // TRANSLATORS: a title before its list, with the colon as your language writes it.
     format->label("Usage", titre(_("Utilisation :")));
     format->label("OPTIONS", _("OPTIONS"));
     format->label("SUBCOMMAND", _("COMMANDE"));
@@ -125,12 +127,14 @@ void dans_la_langue(CLI::App& app) {
     format->label("REQUIRED", _("OBLIGATOIRE"));
     format->label("TEXT", _("TEXTE"));
     format->column_width(24);
+    // TRANSLATORS: a title before its list, with the colon as your language writes it.
     app.option_defaults()->group(titre(_("Options :")));
     app.set_help_flag("-h,--help", _("Affiche cette aide"));
 }
 
 CLI::App* sous_commande(CLI::App& app, const char* nom, const char* description) {
     CLI::App* commande = app.add_subcommand(nom, description);
+    // TRANSLATORS: a title before its list, with the colon as your language writes it.
     commande->group(titre(_("Commandes :")));
     commande->set_help_flag("-h,--help", _("Affiche cette aide"));
     commande->allow_extras();
