@@ -237,6 +237,18 @@ verifier_paquet() {
       "(liste dans build/debian13/ldd-$(basename "$programme").txt)"
   done
 
+  # The catalogues and Qt's own translations came with it: the tool speaks English when
+  # asked and French otherwise, and Qt's file chooser has its French and English texts.
+  local anglais francais qm
+  anglais=$(dans "$r" LANGUAGE=en lumivane-badge commande-inexistante 2>&1 || true)
+  francais=$(dans "$r" LANGUAGE=de lumivane-badge commande-inexistante 2>&1 || true)
+  [[ $francais == *"Commande inconnue"* && -n $anglais && $anglais != *"Commande inconnue"* ]] ||
+    echec "l'outil installé ne change pas de langue : « $anglais » (en), « $francais » (de)"
+  for qm in qtbase_fr.qm qtbase_en.qm; do
+    [ -f "$r/usr/share/qt6/translations/$qm" ] || echec "/usr/share/qt6/translations/$qm absent : qt6-translations-l10n non installé"
+  done
+  echo "langues : l'outil parle anglais avec LANGUAGE=en (« $anglais »), français sinon ; traductions de Qt présentes"
+
   # The window, reached through DevTools with the end-to-end harness and its driver.
   dans "$r" apt-get install -y -qq --no-install-recommends xvfb xauth xfonts-base nodejs >/dev/null
   cp "$SOURCE/scripts/debian13-fenetre.mjs" "$r$t/scripts/"
