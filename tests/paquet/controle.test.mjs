@@ -263,15 +263,19 @@ test('les catalogues sont installés et l’outil du paquet parle la langue dema
   const source = 'Commande inconnue : « {commande} ».';
   const anglais = lireCatalogue(dansPaquet(catalogueInstalle('en'))).get(source);
   assert.ok(anglais && anglais !== source, anglais);
+  // The user's settings as a desktop gives them (the dependency script generates en_US and
+  // fr_FR; Debian 13's gettext ignores LANGUAGE under C.UTF-8); German has no catalogue.
   const outil = dansPaquet('usr/bin/lumivane-badge');
-  for (const [langue, attendu] of [
-    ['en', anglais],
-    ['fr', source],
-    ['de', source],
+  for (const [reglages, attendu] of [
+    [{ LANG: 'en_US.UTF-8' }, anglais],
+    [{ LANG: 'fr_FR.UTF-8' }, source],
+    [{ LANG: 'de_DE.UTF-8' }, source],
+    [{ LANG: 'fr_FR.UTF-8', LANGUAGE: 'en' }, anglais],
+    [{ LANG: 'en_US.UTF-8', LC_MESSAGES: 'fr_FR.UTF-8' }, source],
   ]) {
-    const r = executer(outil, ['commande-inexistante'], { env: { PATH: process.env.PATH, LANGUAGE: langue, LC_ALL: 'C.UTF-8' } });
-    assert.notEqual(r.statut, 0, langue);
-    assert.ok(r.erreur.includes(attendu.replace('{commande}', 'commande-inexistante')), `${langue} : ${r.erreur}`);
+    const r = executer(outil, ['commande-inexistante'], { env: { PATH: process.env.PATH, ...reglages } });
+    assert.notEqual(r.statut, 0, JSON.stringify(reglages));
+    assert.ok(r.erreur.includes(attendu.replace('{commande}', 'commande-inexistante')), `${JSON.stringify(reglages)} : ${r.erreur}`);
   }
 });
 
