@@ -74,7 +74,7 @@ badge (11 x 44 LEDs, USB 0483:5750) and writes them to it: text in nine pixel
 fonts or drawings, eight effects, speed, blinking and border, an animated
 preview of each message, a gauge of the badge memory and named programmes.
 The window and its command-line tool lumivane-badge speak French or English,
-as the desktop's language asks.
+following the user's language settings.
 
 A udev rule gives the user logged in at the seat access to the badge.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
