@@ -798,7 +798,9 @@ def marques_non_extraites(fichier, chaines):
     return [(fichier, l, texte) for l, texte in marquees if texte not in lus]
 
 
-ASSERTION = re.compile(r"\b(?:static_)?assert\s*\(")
+# Texts read by the developer alone: an assertion's, and the engine's reading details
+# (echec(…) in moteur/src/modele.cpp), for which the user reads the command layer's sentence.
+POUR_LE_DEVELOPPEUR = re.compile(r"\b(?:static_)?assert\s*\(|\bechec\s*\(")
 
 
 def sources_a_verifier():
@@ -841,8 +843,7 @@ def non_marques(fichiers=None):
         if fichier not in lignes:
             with open(os.path.join(RACINE, fichier), encoding="utf-8") as f:
                 lignes[fichier] = f.read().splitlines()
-        # An assertion's text is read by the developer alone.
-        if fichier in cpp and ASSERTION.search(lignes[fichier][ligne - 1]):
+        if fichier in cpp and POUR_LE_DEVELOPPEUR.search(lignes[fichier][ligne - 1]):
             continue
         if not non_traduit(lignes[fichier], ligne):
             resultat.append((fichier, ligne, texte))

@@ -145,10 +145,11 @@ CAS = [
                     'const char* JOURNAL = "envoi : terminé";\n'
                     'const char* AUTRE = "Aucun badge détecté.";\n'),
      (CPP_F, "Aucun badge détecté."), []),
-    ("C++ : textes de code, et d'une assertion", "non-marques",
+    ("C++ : textes de code, d'une assertion et d'un détail de lecture", "non-marques",
      ajouter(CPP_F, 'const char* CODE[] = {"--vitesse", "%s\\t%.3f\\n", "etat_badge",\n'
                     '    "lumivane://app/index.html", "LC_MESSAGES", "text/html"};\n'
-                    'void f(const void* g) { assert(g != nullptr && "la police contient \'?\'"); }\n'),
+                    'void f(const void* g) { assert(g != nullptr && "la police contient \'?\'"); }\n'
+                    'Echec g() { return echec("\\"police\\" n\'est pas un texte"); }\n'),
      None, []),
     ("script : phrase non marquée", "non-marques",
      ajouter("ui/app.js", "const ERREUR = 'Cette image ne peut pas être ouverte.';\n"),
