@@ -77,10 +77,14 @@ OPTIONS_XGETTEXT = ["--from-code=UTF-8", "--add-comments=TRANSLATORS:", "--sort-
                     "--package-name=lumivane-led-badge", "--msgid-bugs-address=support@lumivane.example"]
 
 
-def xgettext(sortie, langage, fichiers, mots_cles, tous=False, silence=False):
+def xgettext(sortie, langage, fichiers, mots_cles, tous=False, silence=False, joindre=False,
+             autres=()):
     """Runs xgettext on `fichiers` into `sortie`. `tous`: every string literal, marked or not;
-    `silence`: its warnings (empty strings, \\r…) are not shown, only its failure."""
-    commande = ["xgettext", "-o", sortie, *OPTIONS_XGETTEXT, "--force-po"]
+    `silence`: its warnings (empty strings, \\r…) are not shown, only its failure; `joindre`:
+    added to what `sortie` already holds (a text found in both keeps both places)."""
+    commande = ["xgettext", "-o", sortie, *OPTIONS_XGETTEXT, "--force-po", *autres]
+    if joindre:
+        commande.append("--join-existing")
     if langage:
         commande += ["-L", langage]
     if tous:
@@ -174,28 +178,23 @@ def extraire_modele(sortie, silence=False):
     """Every marked text of the sources into the template `sortie`; `silence`: without
     xgettext's warnings."""
     with tempfile.TemporaryDirectory() as dossier:
-        morceaux = []
-
-        def morceau(nom):
-            chemin = os.path.join(dossier, nom)
-            morceaux.append(chemin)
-            return chemin
-
-        xgettext(morceau("cpp.pot"), "C++", sources_cpp(), MOTS_CLES_CPP, silence=silence)
-        xgettext(morceau("js.pot"), "JavaScript", ["ui/app.js"], MOTS_CLES_JS, silence=silence)
-        ecrire_pot_html(morceau("html.pot"), "ui/index.html", lire_html("ui/index.html").marques)
+        # One template joined file after file, so that a text marked in the C++ and in the
+        # page (the gauge's words) keeps both places.
+        html = os.path.join(dossier, "html.pot")
+        ecrire_pot_html(html, "ui/index.html", lire_html("ui/index.html").marques)
+        xgettext(sortie, "C++", sources_cpp(), MOTS_CLES_CPP, silence=silence)
+        xgettext(sortie, "JavaScript", ["ui/app.js"], MOTS_CLES_JS, silence=silence, joindre=True)
+        xgettext(sortie, "PO", [html], [], silence=silence, joindre=True)
         bureau = fichiers_suivis("packaging/*.desktop.in")
         if bureau:
-            xgettext(morceau("desktop.pot"), "Desktop", bureau, [])
+            xgettext(sortie, "Desktop", bureau, [], silence=silence, joindre=True)
         metainfo = fichiers_suivis("packaging/*.metainfo.xml.in")
         if metainfo:
-            subprocess.run(["xgettext", "-o", morceau("metainfo.pot"), *OPTIONS_XGETTEXT,
-                            "--force-po", "--its=/usr/share/gettext/its/metainfo.its", *metainfo],
-                           cwd=RACINE, check=True)
-        subprocess.run(["msgcat", "--use-first", "--sort-by-file", "-o", sortie, *morceaux],
-                       check=True)
-        # msgcat keeps the first header, xgettext's, which names the package; its date would
-        # change the template at each extraction.
+            xgettext(sortie, None, metainfo, [], silence=silence, joindre=True,
+                     autres=["--its=/usr/share/gettext/its/metainfo.its"])
+        subprocess.run(["msgcat", "--sort-by-file", "-o", sortie, sortie], check=True)
+        # xgettext's header names the package; its date would change the template at each
+        # extraction.
         with open(sortie, encoding="utf-8") as f:
             texte = f.read()
         texte = texte.replace("# SOME DESCRIPTIVE TITLE.", "# The texts of Lumivane LED Badge that the user reads.")
