@@ -16,16 +16,24 @@
 #   make format  formats the C++ sources with clang-format-19 (.clang-format)
 #   make traductions  extracts the marked texts into po/lumivane-led-badge.pot and merges
 #              them into every catalogue of po/ (scripts/traductions.py)
+#   make traductions-verifier  the checks of the translations that `make test` runs (label
+#              traductions), without a build: the catalogues follow the marked texts, and no
+#              French text the user reads is left unmarked
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run check test package debian13 bench bench-fenetre fuzz format format-verifier traductions clean
+.PHONY: deps run check test package debian13 bench bench-fenetre fuzz format format-verifier traductions traductions-verifier clean
 
 deps:
 	@scripts/installer-dependances.sh
 
 traductions: deps
 	python3 scripts/traductions.py extraire
+
+# Both checks run, whatever the first one says.
+traductions-verifier: deps
+	python3 scripts/traductions.py verifier catalogues; r=$$?; \
+	python3 scripts/traductions.py verifier non-marques && exit $$r
 
 run: deps
 	cmake --preset run

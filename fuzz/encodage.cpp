@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     VERIFIER(rapport == rapports.size());
 
     // The debug dump: a title and four lines of 16 bytes per report.
-    const std::string texte = moteur::texte_rapports(rapports);
+    const std::string texte =
+        moteur::texte_rapports(rapports, [](std::size_t numero) { return std::to_string(numero); });
     VERIFIER(static_cast<std::size_t>(std::count(texte.begin(), texte.end(), '\n')) ==
              5 * rapports.size());
     return 0;

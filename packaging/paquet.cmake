@@ -1,7 +1,8 @@
 # The Debian package lumivane-led-badge, made by CPack (the `paquet` presets): the two
-# programs, the desktop entry, the AppStream metadata, the icons drawn by the icon
-# generator, the manual pages, the udev rule, the copyright file and the changelog; then
-# the checks of the package, run by `ctest --preset paquet`.
+# programs, their catalogues (po/), the desktop entry and the AppStream metadata with their
+# translations merged in (po/), the icons drawn by the icon generator, the manual pages in
+# French and English, the udev rule, the copyright file and the changelog; then the checks
+# of the package, run by `ctest --preset paquet`.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(PAQUET_NOM lumivane-led-badge)
@@ -28,23 +29,35 @@ endforeach()
 # Debian wants manual pages and the changelog compressed at the highest level, without the
 # time stamp that would make each build differ.
 function(paquet_gzip source sortie)
+  get_filename_component(dossier ${sortie} DIRECTORY)
   add_custom_command(OUTPUT ${sortie}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dossier}
     COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" gzip ${source} ${sortie}
     DEPENDS ${source}
     VERBATIM)
   set(paquet_generes ${paquet_generes} ${sortie} PARENT_SCOPE)
 endfunction()
-foreach(programme lumivane-led-badge lumivane-badge)
-  paquet_gzip(${PAQUET_SOURCES}/${programme}.1 ${PAQUET_GENERES}/${programme}.1.gz)
-  install(FILES ${PAQUET_GENERES}/${programme}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages, one folder per language under packaging/man: French, the reference
+# language, in Debian's folder for French (man/fr/man1), and English in man/man1, the pages
+# man shows to every other language.
+foreach(langue_dossier IN ITEMS "fr;fr/man1" "en;man1")
+  list(GET langue_dossier 0 langue)
+  list(GET langue_dossier 1 dossier)
+  foreach(programme lumivane-led-badge lumivane-badge)
+    set(page ${PAQUET_GENERES}/man/${langue}/${programme}.1.gz)
+    paquet_gzip(${PAQUET_SOURCES}/man/${langue}/${programme}.1 ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${dossier})
+  endforeach()
 endforeach()
 paquet_gzip(${PAQUET_SOURCES}/changelog ${PAQUET_GENERES}/changelog.gz)
 
 add_custom_target(paquet-fichiers ALL DEPENDS ${paquet_generes})
+# The desktop entry and the metadata are merged with the catalogues in po/.
+add_dependencies(paquet-fichiers entrees-traduites)
 
-install(FILES ${PAQUET_SOURCES}/${PAQUET_IDENTIFIANT}.desktop
+install(FILES ${LUMIVANE_ENTREES_TRADUITES}/${PAQUET_IDENTIFIANT}.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-install(FILES ${PAQUET_SOURCES}/${PAQUET_IDENTIFIANT}.metainfo.xml
+install(FILES ${LUMIVANE_ENTREES_TRADUITES}/${PAQUET_IDENTIFIANT}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PAQUET_SOURCES}/copyright ${PAQUET_GENERES}/changelog.gz DESTINATION ${PAQUET_DOC})
 
@@ -60,7 +73,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 badge (11 x 44 LEDs, USB 0483:5750) and writes them to it: text in nine pixel
 fonts or drawings, eight effects, speed, blinking and border, an animated
 preview of each message, a gauge of the badge memory and named programmes.
-The window and its command-line tool lumivane-badge speak French.
+The window and its command-line tool lumivane-badge speak French or English,
+following the user's language settings.
 
 A udev rule gives the user logged in at the seat access to the badge.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
@@ -77,7 +91,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # brings its helper process, QtWebEngineProcess, along); no link reveals the web engine's
 # resources (the .pak files and locales), without which the page never shows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webengine6-data")
+# Qt's own translations give the file chooser the window opens without a portal the
+# user's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webengine6-data, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PAQUET_SOURCES}/postinst ${PAQUET_SOURCES}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # cpack installs what the `paquet` build preset built, without building the whole tree

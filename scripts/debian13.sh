@@ -237,6 +237,23 @@ verifier_paquet() {
       "(liste dans build/debian13/ldd-$(basename "$programme").txt)"
   done
 
+  # The catalogues and Qt's own translations came with it: the tool speaks English under an
+  # English locale (generated, as on a desktop: Debian 13's gettext ignores LANGUAGE under
+  # C and under C.UTF-8 alike) and French otherwise; Qt's file chooser has its French and
+  # English texts.
+  dans "$r" apt-get install -y -qq --no-install-recommends locales >/dev/null
+  sed -i -E 's/^# *(en_US\.UTF-8 UTF-8)$/\1/' "$r/etc/locale.gen"
+  dans "$r" locale-gen >/dev/null
+  local anglais francais qm
+  anglais=$(dans "$r" LANG=en_US.UTF-8 lumivane-badge commande-inexistante 2>&1 || true)
+  francais=$(dans "$r" LANG=de_DE.UTF-8 lumivane-badge commande-inexistante 2>&1 || true)
+  [[ $francais == *"Commande inconnue"* && $anglais == *"commande-inexistante"* && $anglais != *"Commande inconnue"* ]] ||
+    echec "l'outil installé ne change pas de langue : « $anglais » (en_US.UTF-8), « $francais » (de_DE.UTF-8)"
+  for qm in qtbase_fr.qm qtbase_en.qm; do
+    [ -f "$r/usr/share/qt6/translations/$qm" ] || echec "/usr/share/qt6/translations/$qm absent : qt6-translations-l10n non installé"
+  done
+  echo "langues : l'outil parle anglais sous en_US.UTF-8 (« ${anglais%%$'\n'*} »), français sinon ; traductions de Qt présentes"
+
   # The window, reached through DevTools with the end-to-end harness and its driver.
   dans "$r" apt-get install -y -qq --no-install-recommends xvfb xauth xfonts-base nodejs >/dev/null
   cp "$SOURCE/scripts/debian13-fenetre.mjs" "$r$t/scripts/"

@@ -40,11 +40,31 @@ for p in "${paquets[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants+=("$p")
 done
 
+sudo_="" ; [ "$(id -u)" -eq 0 ] || sudo_="sudo"
+
 if [ ${#manquants[@]} -gt 0 ]; then
   echo "Installation : ${manquants[*]}"
-  sudo_="" ; [ "$(id -u)" -eq 0 ] || sudo_="sudo"
   $sudo_ apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_ apt-get install -y -qq "${manquants[@]}"
+fi
+
+# The French and English locales, in which the tests run the programs and man reads the
+# manual pages: uncommented in /etc/locale.gen and generated, when `locale -a` lacks them
+# (it names them fr_FR.utf8, en_US.utf8).
+locales_manquantes=()
+for l in fr_FR.UTF-8 en_US.UTF-8; do
+  locale -a 2>/dev/null | grep -qixF "${l%.UTF-8}.utf8" || locales_manquantes+=("$l")
+done
+if [ ${#locales_manquantes[@]} -gt 0 ]; then
+  echo "Génération des locales : ${locales_manquantes[*]}"
+  for l in "${locales_manquantes[@]}"; do
+    if grep -qE "^[[:space:]]*#?[[:space:]]*${l//./\\.}[[:space:]]+UTF-8[[:space:]]*$" /etc/locale.gen 2>/dev/null; then
+      $sudo_ sed -i -E "s/^[[:space:]]*#?[[:space:]]*(${l//./\\.}[[:space:]]+UTF-8)[[:space:]]*$/\\1/" /etc/locale.gen
+    else
+      echo "$l UTF-8" | $sudo_ tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $sudo_ locale-gen
 fi
 
 # End-to-end test driver (puppeteer-core, from the committed lock file).

@@ -40,48 +40,48 @@ const PAS_ANIMATION = 7; // steps per page of `animation`, also the half-period 
 const SEUIL = 128;
 
 const EFFETS = [
-  { id: 'gauche', libelle: 'Vers la gauche', icone: '←' },
-  { id: 'droite', libelle: 'Vers la droite', icone: '→' },
-  { id: 'haut', libelle: 'Vers le haut', icone: '↑' },
-  { id: 'bas', libelle: 'Vers le bas', icone: '↓' },
-  { id: 'fixe', libelle: 'Fixe', icone: '■' },
-  { id: 'animation', libelle: 'Animation', icone: '✦' },
-  { id: 'neige', libelle: 'Neige', icone: '❄' },
-  { id: 'centre', libelle: 'Page par page', icone: '▤' },
+  { id: 'gauche', libelle: N_('Vers la gauche'), icone: '←' },
+  { id: 'droite', libelle: N_('Vers la droite'), icone: '→' },
+  { id: 'haut', libelle: N_('Vers le haut'), icone: '↑' },
+  { id: 'bas', libelle: N_('Vers le bas'), icone: '↓' },
+  { id: 'fixe', libelle: N_('Fixe'), icone: '■' },
+  { id: 'animation', libelle: N_('Animation'), icone: '✦' },
+  { id: 'neige', libelle: N_('Neige'), icone: '❄' },
+  { id: 'centre', libelle: N_('Page par page'), icone: '▤' },
 ];
 
 const EFFETS_DEFILANTS = ['gauche', 'droite'];
 
 const SYMBOLES = ['♥', '★', '☺', '♪', '♫', '€', '←', '→', '↑', '↓', '✓', '«', '»', '°', '…'];
-// What a screen reader says for each symbol button.
+// What a screen reader says for each symbol button (translated where it is given).
 const NOMS_SYMBOLES = {
-  '♥': 'cœur',
-  '★': 'étoile',
-  '☺': 'visage souriant',
-  '♪': 'note de musique',
-  '♫': 'notes de musique',
-  '€': 'euro',
-  '←': 'flèche vers la gauche',
-  '→': 'flèche vers la droite',
-  '↑': 'flèche vers le haut',
-  '↓': 'flèche vers le bas',
-  '✓': 'coche',
-  '«': 'guillemet ouvrant',
-  '»': 'guillemet fermant',
-  '°': 'degré',
-  '…': 'points de suspension',
+  '♥': N_('cœur'),
+  '★': N_('étoile'),
+  '☺': N_('visage souriant'),
+  '♪': N_('note de musique'),
+  '♫': N_('notes de musique'),
+  '€': N_('euro'),
+  '←': N_('flèche vers la gauche'),
+  '→': N_('flèche vers la droite'),
+  '↑': N_('flèche vers le haut'),
+  '↓': N_('flèche vers le bas'),
+  '✓': N_('coche'),
+  '«': N_('guillemet ouvrant'),
+  '»': N_('guillemet fermant'),
+  '°': N_('degré'),
+  '…': N_('points de suspension'),
 };
 
 const POLICES = [
-  { id: 'standard', libelle: 'Standard', aide: 'Majuscules et minuscules, environ 7 caractères visibles' },
-  { id: 'gras', libelle: 'Gras', aide: 'Plus épais, plus lisible de loin' },
-  { id: 'grand', libelle: 'GRAND', aide: 'Grandes majuscules sur toute la hauteur' },
-  { id: 'petite', libelle: 'Petite', aide: 'Plus étroite : 8 caractères par écran' },
-  { id: 'ronde', libelle: 'Ronde', aide: 'Arrondie et moderne' },
-  { id: 'machine', libelle: 'Machine', aide: 'Style machine à écrire' },
-  { id: 'large', libelle: 'Large', aide: 'Épaisse, très visible de loin (plus large)' },
-  { id: 'haute', libelle: 'Haute', aide: 'La plus haute et la plus épaisse (plus large)' },
-  { id: 'etroite', libelle: 'Fine', aide: 'Fine et aérée' },
+  { id: 'standard', libelle: N_('Standard'), aide: N_('Majuscules et minuscules, environ 7 caractères visibles') },
+  { id: 'gras', libelle: N_('Gras'), aide: N_('Plus épais, plus lisible de loin') },
+  { id: 'grand', libelle: N_('GRAND'), aide: N_('Grandes majuscules sur toute la hauteur') },
+  { id: 'petite', libelle: N_('Petite'), aide: N_('Plus étroite : 8 caractères par écran') },
+  { id: 'ronde', libelle: N_('Ronde'), aide: N_('Arrondie et moderne') },
+  { id: 'machine', libelle: N_('Machine'), aide: N_('Style machine à écrire') },
+  { id: 'large', libelle: N_('Large'), aide: N_('Épaisse, très visible de loin (plus large)') },
+  { id: 'haute', libelle: N_('Haute'), aide: N_('La plus haute et la plus épaisse (plus large)') },
+  { id: 'etroite', libelle: N_('Fine'), aide: N_('Fine et aérée') },
 ];
 
 // LED drawing colours: the badge, its LEDs and their glow; the drawing grid's unlit
@@ -98,18 +98,21 @@ const COULEUR_CURSEUR = '#ffffff';
 // Sentences and names shown by the page.
 const SITE_VENDEUR = 'lumivane.example';
 const ADRESSE_ASSISTANCE = 'support@lumivane.example';
-const TEXTE_TIENT = 'Vos messages tiennent dans la mémoire du badge.';
-const TEXTE_TROP_LONG =
+// These are read before the catalogue arrives: marked N_() here, translated by t() where
+// they are shown.
+const TEXTE_TIENT = N_('Vos messages tiennent dans la mémoire du badge.');
+const TEXTE_TROP_LONG = N_(
   'Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total). ' +
-  'Raccourcissez-les ou décochez « Envoyer » sur un message.';
+    'Raccourcissez-les ou décochez « Envoyer » sur un message.',
+);
 const LIBELLES_ETAT = {
-  absent: 'Aucun badge détecté',
-  connecte: 'Badge connecté',
-  plusieurs: 'Plusieurs badges branchés',
+  absent: N_('Aucun badge détecté'),
+  connecte: N_('Badge connecté'),
+  plusieurs: N_('Plusieurs badges branchés'),
 };
-const TEXTE_AUCUN_BADGE = 'Aucun badge détecté. Branchez votre badge LED sur un port USB.';
-const TEXTE_SANS_TEXTE = "Écrivez d'abord un texte dans l'onglet « Texte ».";
-const TEXTE_IMAGE_ILLISIBLE = 'Cette image ne peut pas être ouverte.';
+const TEXTE_AUCUN_BADGE = N_('Aucun badge détecté. Branchez votre badge LED sur un port USB.');
+const TEXTE_SANS_TEXTE = N_("Écrivez d'abord un texte dans l'onglet « Texte ».");
+const TEXTE_IMAGE_ILLISIBLE = N_('Cette image ne peut pas être ouverte.');
 
 // ===== State of the page
 // Everything that changes while the page runs, and nothing else.
@@ -210,9 +213,37 @@ function tn(singulier, pluriel, n, valeurs = {}) {
   return remplirTexte(texte, valeurs);
 }
 
-// A number as the user's language writes it (digit groups, decimal sign).
+// A number as the user's language writes it (its digits, its decimal sign), without digit
+// groups: the application writes its own counts without them, so the page's gauge words a
+// count as the command-line tool does, and "1250 colonnes" stays as French has always read.
 function nombreEcrit(n) {
-  return new Intl.NumberFormat(etat.langue.code).format(n);
+  return new Intl.NumberFormat(etat.langue.code, { useGrouping: false }).format(n);
+}
+
+// A translated text cut at its places, for a sentence that holds elements (a word in bold):
+// a list of texts and of the values given, in the translation's order, ready for noeud(),
+// as in noeud('p', {}, ...morceaux(t('… {mot} …'), { mot: noeud('b', {}, …) })). A place
+// without a value stays as it is written; braces as in remplirTexte.
+function morceaux(texte, valeurs) {
+  const liste = [];
+  const ajouterTexte = (bout) => {
+    if (bout === '') return;
+    if (typeof liste[liste.length - 1] === 'string') liste[liste.length - 1] += bout;
+    else liste.push(bout);
+  };
+  let fin = 0;
+  for (const trouve of texte.matchAll(/\{\{|\}\}|\{([A-Za-z_][A-Za-z0-9_]*)\}/g)) {
+    ajouterTexte(texte.slice(fin, trouve.index));
+    fin = trouve.index + trouve[0].length;
+    const [tout, nom] = trouve;
+    if (tout === '{{') ajouterTexte('{');
+    else if (tout === '}}') ajouterTexte('}');
+    else if (!Object.hasOwn(valeurs, nom)) ajouterTexte(tout);
+    else if (typeof valeurs[nom] === 'string' || typeof valeurs[nom] === 'number') ajouterTexte(String(valeurs[nom]));
+    else liste.push(valeurs[nom]);
+  }
+  ajouterTexte(texte.slice(fin));
+  return liste;
 }
 
 // ----- Messages and figures
@@ -274,9 +305,12 @@ function pourcentage(a, b) {
 // The memory use as the gauge words it beside "Mémoire du badge": the percentage rounded
 // half up and the characters still free at about 6 columns each, or "trop long !".
 function texteMemoire(total, max) {
-  if (total > max) return 'trop long !';
+  if (total > max) return t('trop long !');
   const reste = Math.floor(((max - total) * 8) / 6);
-  return `${pourcentage(total, max)} % · encore ≈ ${reste} caractère${reste > 1 ? 's' : ''}`;
+  return tn('{pourcentage} % · encore ≈ {reste} caractère', '{pourcentage} % · encore ≈ {reste} caractères', reste, {
+    pourcentage: nombreEcrit(pourcentage(total, max)),
+    reste: nombreEcrit(reste),
+  });
 }
 
 // ----- Preview sequences
@@ -295,7 +329,9 @@ function lignesVersFonction(r, decalage) {
 // Unsigned 32-bit hash that gives each falling point of `neige` its own delay.
 function hachage(n) {
   n = (n ^ 61 ^ (n >>> 16)) >>> 0;
-  n = (n + (n << 3)) >>> 0;
+  // n × 8 rather than a left shift: the same sum modulo 2³², and the page's text extraction
+  // (xgettext) reads "<<" as the start of an XML literal and stops extracting there.
+  n = (n + n * 8) >>> 0;
   n = (n ^ (n >>> 4)) >>> 0;
   n = Math.imul(n, 0x27d4eb2d) >>> 0;
   return (n ^ (n >>> 15)) >>> 0;
@@ -394,12 +430,16 @@ function intervalle(m) {
 
 // "44 colonnes (1 écran)", "2 images (96 colonnes)", "512 colonnes".
 function libelleLargeur(w) {
-  if (w === W) return `${W} colonnes (1 écran)`;
+  const colonnes = nombreEcrit(w);
+  if (w === W) return t('{colonnes} colonnes (1 écran)', { colonnes });
   if (w % PAGE === 0) {
     const n = w / PAGE;
-    return `${n} image${w > PAGE ? 's' : ''} (${w} colonnes)`;
+    return tn('{images} image ({colonnes} colonnes)', '{images} images ({colonnes} colonnes)', n, {
+      images: nombreEcrit(n),
+      colonnes,
+    });
   }
-  return `${w} colonnes`;
+  return tn('{colonnes} colonne', '{colonnes} colonnes', w, { colonnes });
 }
 
 // The picture's width: its longest row among the eleven, as the engine counts it, so that
@@ -519,16 +559,17 @@ function curseurParTouche(curseur, w, touche) {
 
 // "colonne 3, ligne 5, allumée": the cell under the drawing cursor, counted from 1.
 function annonceCellule(curseur, allumee) {
-  return `colonne ${curseur.x + 1}, ligne ${curseur.y + 1}, ${allumee ? 'allumée' : 'éteinte'}`;
+  const valeurs = { colonne: nombreEcrit(curseur.x + 1), ligne: nombreEcrit(curseur.y + 1) };
+  return allumee ? t('colonne {colonne}, ligne {ligne}, allumée', valeurs) : t('colonne {colonne}, ligne {ligne}, éteinte', valeurs);
 }
 
 // What a message's previews show, in words: its text, or the drawing and its width.
 function descriptionContenu(contenu) {
   if (contenu.type === 'image') {
     const w = largeurImage(contenu.lignes);
-    return `dessin de ${w} colonne${w > 1 ? 's' : ''}`;
+    return tn('dessin de {colonnes} colonne', 'dessin de {colonnes} colonnes', w, { colonnes: nombreEcrit(w) });
   }
-  return contenu.texte === '' ? 'message vide' : contenu.texte;
+  return contenu.texte === '' ? t('message vide') : contenu.texte;
 }
 
 // ----- Reading the state
@@ -565,13 +606,12 @@ function estEnvoye(k) {
   return etat.programme.messages[k].actif === true && !estVide(k);
 }
 
+// The summary under a thumbnail, a list of short labels: "← vitesse 4 · clignote · bordure".
 function descriptionMessage(k) {
   const m = etat.programme.messages[k];
   const effet = EFFETS.find((e) => e.id === m.effet);
-  let texte = `${effet ? effet.icone : '?'} vitesse ${m.vitesse}`;
-  if (m.clignotement) texte += ' · clignote';
-  if (m.bordure) texte += ' · bordure';
-  return texte;
+  const vitesse = t('{icone} vitesse {vitesse}', { icone: effet ? effet.icone : '?', vitesse: nombreEcrit(m.vitesse) });
+  return [vitesse, m.clignotement && t('clignote'), m.bordure && t('bordure')].filter(Boolean).join(' · ');
 }
 
 // ===== View helpers
@@ -752,7 +792,7 @@ function modale(titre, contenu, boutons) {
 
 function confirmer(titre, texte, ok) {
   return modale(titre, noeud('p', {}, texte), [
-    { libelle: 'Annuler', valeur: false },
+    { libelle: t('Annuler'), valeur: false },
     { libelle: ok, valeur: true, principal: true },
   ]);
 }
@@ -792,7 +832,10 @@ function sauverSession() {
 
 function alerteSauvegarde(raison) {
   const alerte = el('alerte-sauvegarde');
-  const texte = raison === null ? '' : `Votre travail n'est pas enregistré : ${raison} Nouvel essai à la prochaine modification.`;
+  const texte =
+    raison === null
+      ? ''
+      : t("Votre travail n'est pas enregistré : {raison} Nouvel essai à la prochaine modification.", { raison });
   if (alerte.textContent !== texte) alerte.textContent = texte;
   alerte.hidden = raison === null;
 }
@@ -868,7 +911,7 @@ function dessinerMini(k) {
   item.querySelector('.envoyer input').checked = m.actif === true;
   const info = item.querySelector('.info');
   if (estVide(k)) {
-    info.replaceChildren(noeud('i', {}, 'vide'));
+    info.replaceChildren(noeud('i', {}, t('vide')));
   } else {
     info.textContent = descriptionMessage(k);
   }
@@ -883,12 +926,12 @@ function construireListe() {
     item.className = 'message-item';
     item.dataset.k = String(k);
     // Read out as "Message 3", then what its thumbnail shows and its summary.
-    item.setAttribute('aria-label', `Message ${k + 1}`);
+    item.setAttribute('aria-label', t('Message {numero}', { numero: nombreEcrit(k + 1) }));
     item.setAttribute('aria-describedby', `mini-${k} info-${k}`);
     // One stop for the whole list, on the chosen message; the arrows go through the others.
     item.tabIndex = k === etat.courant ? 0 : -1;
     item.append(
-      noeud('span', { class: 'numero' }, String(k + 1)),
+      noeud('span', { class: 'numero' }, nombreEcrit(k + 1)),
       noeud('canvas', { class: 'mini', id: `mini-${k}`, width: '176', height: '44', role: 'img' }),
       noeud(
         'div',
@@ -896,9 +939,9 @@ function construireListe() {
         noeud('span', { class: 'info', id: `info-${k}` }),
         noeud(
           'label',
-          { class: 'envoyer', title: 'Envoyer ce message au badge' },
+          { class: 'envoyer', title: t('Envoyer ce message au badge') },
           noeud('input', { type: 'checkbox', checked: '' }),
-          ' Envoyer',
+          ` ${t('Envoyer')}`,
         ),
       ),
     );
@@ -954,7 +997,7 @@ function selectionner(k) {
 function remplirEditeur() {
   const m = messageCourant();
   const mode = m.contenu.type === 'image' ? 'image' : 'texte';
-  el('titre-message').textContent = `Message ${etat.courant + 1}`;
+  el('titre-message').textContent = t('Message {numero}', { numero: nombreEcrit(etat.courant + 1) });
   marquerActif(document, '.onglet', 'mode', mode);
   el('panneau-texte').hidden = mode !== 'texte';
   el('panneau-image').hidden = mode !== 'image';
@@ -966,7 +1009,7 @@ function remplirEditeur() {
   }
   marquerActif(el('effets'), '.effet', 'effet', m.effet);
   el('vitesse').value = String(m.vitesse);
-  el('vitesse-val').textContent = String(m.vitesse);
+  el('vitesse-val').textContent = nombreEcrit(m.vitesse);
   el('clignotement').checked = m.clignotement === true;
   el('bordure').checked = m.bordure === true;
   el('actif').checked = m.actif === true;
@@ -985,26 +1028,49 @@ function majInfoTexte() {
       noeud(
         'span',
         { class: 'alerte' },
-        `⚠️ « ${r.mot_coupe} » est trop large pour l'écran du badge avec cette police : il sera ` +
-          "coupé en deux. Choisissez la police « Petite » (8 caractères par écran) ou l'effet " +
-          '« Vers la gauche ».',
+        t(
+          "⚠️ « {mot} » est trop large pour l'écran du badge avec cette police : il sera coupé en deux. " +
+            "Choisissez la police « Petite » (8 caractères par écran) ou l'effet « Vers la gauche ».",
+          { mot: r.mot_coupe },
+        ),
       ),
     );
     return;
   }
   const texte = m.contenu.texte;
   if (texte === '') {
-    info.textContent = 'Ce message est vide : il ne sera pas envoyé.';
+    info.textContent = t('Ce message est vide : il ne sera pas envoyé.');
     return;
   }
   const n = nombreDeCaracteres(texte);
-  let ligne = `${n} caractère${n > 1 ? 's' : ''} · `;
+  const valeurs = { caracteres: nombreEcrit(n), colonnes: nombreEcrit(r.largeur) };
+  let ligne;
   if (EFFETS_DEFILANTS.includes(m.effet)) {
-    ligne += `${r.largeur} colonnes · `;
-    ligne += r.largeur > W ? 'le texte défile.' : "tient sur l'écran.";
+    ligne =
+      r.largeur > W
+        ? tn(
+            '{caracteres} caractère · {colonnes} colonnes · le texte défile.',
+            '{caracteres} caractères · {colonnes} colonnes · le texte défile.',
+            n,
+            valeurs,
+          )
+        : tn(
+            "{caracteres} caractère · {colonnes} colonnes · tient sur l'écran.",
+            "{caracteres} caractères · {colonnes} colonnes · tient sur l'écran.",
+            n,
+            valeurs,
+          );
   } else {
     const pages = Math.floor(r.largeur / PAGE + 0.5);
-    ligne += pages > 1 ? `affiché en ${pages} pages successives.` : 'tient sur une page.';
+    ligne =
+      pages > 1
+        ? tn(
+            '{caracteres} caractère · affiché en {pages} pages successives.',
+            '{caracteres} caractères · affiché en {pages} pages successives.',
+            n,
+            { ...valeurs, pages: nombreEcrit(pages) },
+          )
+        : tn('{caracteres} caractère · tient sur une page.', '{caracteres} caractères · tient sur une page.', n, valeurs);
   }
   info.textContent = ligne;
 }
@@ -1045,7 +1111,7 @@ function choisirEffet(effet) {
 function changerVitesse() {
   const vitesse = parseInt(el('vitesse').value, 10);
   messageCourant().vitesse = vitesse;
-  el('vitesse-val').textContent = String(vitesse);
+  el('vitesse-val').textContent = nombreEcrit(vitesse);
   modifie(etat.courant, false);
 }
 
@@ -1072,7 +1138,7 @@ function changerMode(mode) {
 function construireEditeur() {
   const polices = el('polices');
   for (const p of POLICES) {
-    const b = noeud('button', { type: 'button', class: 'police', 'data-police': p.id, role: 'radio', title: p.aide }, p.libelle);
+    const b = noeud('button', { type: 'button', class: 'police', 'data-police': p.id, role: 'radio', title: t(p.aide) }, t(p.libelle));
     b.addEventListener('click', () => choisirPolice(p.id));
     polices.appendChild(b);
   }
@@ -1081,7 +1147,7 @@ function construireEditeur() {
 
   const symboles = el('symboles');
   for (const s of SYMBOLES) {
-    const b = noeud('button', { type: 'button', class: 'symbole', 'aria-label': NOMS_SYMBOLES[s] }, s);
+    const b = noeud('button', { type: 'button', class: 'symbole', 'aria-label': t(NOMS_SYMBOLES[s]) }, s);
     // Keep the field's selection: the click must not move the focus before the insert.
     b.addEventListener('mousedown', (e) => e.preventDefault());
     b.addEventListener('click', () => insererSymbole(s));
@@ -1094,7 +1160,7 @@ function construireEditeur() {
       'button',
       { type: 'button', class: 'effet', 'data-effet': e.id, role: 'radio' },
       noeud('span', { class: 'icone', 'aria-hidden': 'true' }, e.icone),
-      noeud('span', {}, e.libelle),
+      noeud('span', {}, t(e.libelle)),
     );
     b.addEventListener('click', () => choisirEffet(e.id));
     effets.appendChild(b);
@@ -1392,7 +1458,7 @@ async function texteVersDessin() {
   const m = messageCourant();
   const texte = m._texte;
   if (!texte || texte.type !== 'texte' || !texte.texte) {
-    statut(TEXTE_SANS_TEXTE, 'erreur');
+    statut(t(TEXTE_SANS_TEXTE), 'erreur');
     return;
   }
   const message = pourMoteur({ ...messageVide(), contenu: copie(texte) });
@@ -1438,7 +1504,7 @@ async function importerImage(fichier) {
     const lignes = seuillerImage(await chargerImage(url));
     remplacerImage(m, fixerLargeur(lignes, largeurOfferte(largeurImage(lignes))));
   } catch {
-    statut(TEXTE_IMAGE_ILLISIBLE, 'erreur');
+    statut(t(TEXTE_IMAGE_ILLISIBLE), 'erreur');
   } finally {
     URL.revokeObjectURL(url);
   }
@@ -1517,9 +1583,12 @@ function afficherCapacite(total, max) {
   el('memoire-texte').textContent = texteMemoire(total, max);
   const compteur = el('jauge');
   compteur.setAttribute('aria-valuenow', String(Math.min(100, pct)));
-  compteur.setAttribute('aria-valuetext', depasse ? `${pct} %, trop long !` : el('memoire-texte').textContent);
-  if (depasse) statut(TEXTE_TROP_LONG, 'erreur');
-  else if (etat.capaciteDepassee) statut(TEXTE_TIENT, 'ok');
+  compteur.setAttribute(
+    'aria-valuetext',
+    depasse ? t('{pourcentage} %, trop long !', { pourcentage: nombreEcrit(pct) }) : el('memoire-texte').textContent,
+  );
+  if (depasse) statut(t(TEXTE_TROP_LONG), 'erreur');
+  else if (etat.capaciteDepassee) statut(t(TEXTE_TIENT), 'ok');
   etat.capaciteDepassee = depasse;
 }
 
@@ -1548,10 +1617,11 @@ function montrerEtatBadge(r) {
   const etatBadge = r.plusieurs ? 'plusieurs' : r.connecte ? 'connecte' : 'absent';
   el('etat-badge').dataset.etat = etatBadge;
   // The indicator is read out when its words change: they are written only then.
-  if (el('etat-texte').textContent !== LIBELLES_ETAT[etatBadge]) el('etat-texte').textContent = LIBELLES_ETAT[etatBadge];
+  const libelle = t(LIBELLES_ETAT[etatBadge]);
+  if (el('etat-texte').textContent !== libelle) el('etat-texte').textContent = libelle;
   if (etat.dernierEtat !== null && etat.dernierEtat !== etatBadge) {
-    if (etatBadge === 'connecte') statut('Badge détecté.', 'ok');
-    else if (etatBadge === 'absent') statut(TEXTE_AUCUN_BADGE);
+    if (etatBadge === 'connecte') statut(t('Badge détecté.'), 'ok');
+    else if (etatBadge === 'absent') statut(t(TEXTE_AUCUN_BADGE));
   }
   etat.dernierEtat = etatBadge;
 }
@@ -1582,22 +1652,22 @@ async function envoyerAuBadge() {
   const simulation = etat.debug;
   montrerProgression(0);
   el('progression').hidden = simulation;
-  statut(simulation ? 'Simulation (mode debug)…' : 'Programmation en cours… Ne débranchez pas le badge.');
+  statut(simulation ? t('Simulation (mode debug)…') : t('Programmation en cours… Ne débranchez pas le badge.'));
   try {
     const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });
     if (simulation) {
-      statut("Simulation terminée : rien n'a été envoyé au badge.", 'ok');
+      statut(t("Simulation terminée : rien n'a été envoyé au badge."), 'ok');
       // The report scrolls within the box: it takes the focus so that the keyboard scrolls it.
-      modale('Rapports HID (mode debug)', noeud('pre', { tabindex: '0' }, reponse), [
-        { libelle: 'Fermer', principal: true },
+      modale(t('Rapports HID (mode debug)'), noeud('pre', { tabindex: '0' }, reponse), [
+        { libelle: t('Fermer'), principal: true },
       ]);
     } else {
       montrerProgression(100);
-      statut('Programmation terminée. Vous pouvez débrancher votre badge.', 'ok');
+      statut(t('Programmation terminée. Vous pouvez débrancher votre badge.'), 'ok');
       modale(
-        'Programmation terminée',
-        noeud('p', {}, 'Vos messages sont maintenant enregistrés dans le badge. Vous pouvez le débrancher.'),
-        [{ libelle: 'Parfait', principal: true }],
+        t('Programmation terminée'),
+        noeud('p', {}, t('Vos messages sont maintenant enregistrés dans le badge. Vous pouvez le débrancher.')),
+        [{ libelle: t('Parfait'), principal: true }],
       );
     }
   } catch (e) {
@@ -1605,16 +1675,16 @@ async function envoyerAuBadge() {
     statut(texte, 'erreur');
     el('progression').hidden = true;
     modale(
-      "Le badge n'a pas été programmé",
+      t("Le badge n'a pas été programmé"),
       [
         noeud('p', {}, texte),
         noeud(
           'p',
           { class: 'petit' },
-          'Vos messages sont conservés : corrigez le problème puis cliquez de nouveau sur « Envoyer au badge ».',
+          t('Vos messages sont conservés : corrigez le problème puis cliquez de nouveau sur « Envoyer au badge ».'),
         ),
       ],
-      [{ libelle: 'Compris', principal: true }],
+      [{ libelle: t('Compris'), principal: true }],
     );
   } finally {
     etat.envoiEnCours = false;
@@ -1668,7 +1738,7 @@ async function rafraichirListeProgrammes(choisi) {
   const noms = await listerNoms();
   const liste = el('liste-programmes');
   liste.textContent = '';
-  liste.appendChild(new Option('— Choisir —', ''));
+  liste.appendChild(new Option(t('— Choisir —'), ''));
   for (const nom of noms) liste.appendChild(new Option(nom, nom));
   liste.value = typeof choisi === 'string' && noms.includes(choisi) ? choisi : '';
 }
@@ -1678,9 +1748,9 @@ async function ouvrirProgramme() {
   const nom = liste.value;
   if (nom === '') return;
   const accepte = await confirmer(
-    'Ouvrir un programme',
-    `Remplacer vos 8 messages actuels par le programme « ${nom} » ?`,
-    'Ouvrir',
+    t('Ouvrir un programme'),
+    t('Remplacer vos 8 messages actuels par le programme « {nom} » ?', { nom }),
+    t('Ouvrir'),
   );
   if (accepte !== true) {
     liste.value = '';
@@ -1690,7 +1760,7 @@ async function ouvrirProgramme() {
     const p = await window.hote.invoquer('charger_programme', { nom });
     chargerDans(p);
     liste.value = nom;
-    statut(`Programme « ${nom} » ouvert.`, 'ok');
+    statut(t('Programme « {nom} » ouvert.', { nom }), 'ok');
   } catch (e) {
     // The list must not name a programme that was not opened, nor one that is gone.
     await rafraichirListeProgrammes('');
@@ -1701,14 +1771,14 @@ async function ouvrirProgramme() {
 async function enregistrerProgramme() {
   const propose = etat.programme.nom || el('liste-programmes').value || '';
   const choix = await modale(
-    'Enregistrer le programme',
+    t('Enregistrer le programme'),
     [
-      noeud('p', {}, 'Donnez un nom à cet ensemble de 8 messages :'),
-      noeud('input', { type: 'text', maxlength: '60', placeholder: 'Exemple : Salon 2026', value: propose }),
+      noeud('p', {}, t('Donnez un nom à cet ensemble de 8 messages :')),
+      noeud('input', { type: 'text', maxlength: '60', placeholder: t('Exemple : Salon 2026'), value: propose }),
     ],
     [
-      { libelle: 'Annuler', valeur: false },
-      { libelle: 'Enregistrer', valeur: 'champ', principal: true },
+      { libelle: t('Annuler'), valeur: false },
+      { libelle: t('Enregistrer'), valeur: 'champ', principal: true },
     ],
   );
   if (typeof choix !== 'string') return;
@@ -1719,9 +1789,9 @@ async function enregistrerProgramme() {
   const fichiers = await fichiersStockes(nom, etat.programme.nom);
   if (fichiers && fichiers[0].existe && fichiers[0].fichier !== fichiers[1].fichier) {
     const remplacer = await confirmer(
-      'Remplacer le programme',
-      `Un programme « ${fichiers[0].fichier} » existe déjà. Le remplacer par vos 8 messages actuels ?`,
-      'Remplacer',
+      t('Remplacer le programme'),
+      t('Un programme « {nom} » existe déjà. Le remplacer par vos 8 messages actuels ?', { nom: fichiers[0].fichier }),
+      t('Remplacer'),
     );
     if (remplacer !== true) return;
   }
@@ -1733,7 +1803,7 @@ async function enregistrerProgramme() {
     etat.programme.nom = nom;
     programmerSauvegarde();
     await rafraichirListeProgrammes(stocke);
-    statut(`Programme « ${stocke} » enregistré.`, 'ok');
+    statut(t('Programme « {nom} » enregistré.', { nom: stocke }), 'ok');
   } catch (e) {
     statut(texteErreur(e), 'erreur');
   }
@@ -1742,26 +1812,30 @@ async function enregistrerProgramme() {
 async function supprimerProgramme() {
   const nom = el('liste-programmes').value;
   if (nom === '') {
-    statut("Choisissez d'abord un programme dans la liste « Mes programmes ».", 'erreur');
+    statut(t("Choisissez d'abord un programme dans la liste « Mes programmes »."), 'erreur');
     return;
   }
-  const accepte = await confirmer('Supprimer', `Supprimer définitivement le programme « ${nom} » ?`, 'Supprimer');
+  const accepte = await confirmer(
+    t('Supprimer'),
+    t('Supprimer définitivement le programme « {nom} » ?', { nom }),
+    t('Supprimer'),
+  );
   if (accepte !== true) return;
   try {
     await window.hote.invoquer('supprimer_programme', { nom });
     await rafraichirListeProgrammes('');
-    statut('Programme supprimé.', 'ok');
+    statut(t('Programme supprimé.'), 'ok');
   } catch (e) {
     statut(texteErreur(e), 'erreur');
   }
 }
 
 async function nouveauProgrammeDemande() {
-  const accepte = await confirmer('Nouveau', 'Effacer les 8 messages et repartir de zéro ?', 'Effacer');
+  const accepte = await confirmer(t('Nouveau'), t('Effacer les 8 messages et repartir de zéro ?'), t('Effacer'));
   if (accepte !== true) return;
   chargerDans(nouveauProgramme());
   el('liste-programmes').value = '';
-  statut('Nouveau programme.');
+  statut(t('Nouveau programme.'));
 }
 
 // ----- Files chosen by the user
@@ -1778,23 +1852,24 @@ async function ouvrirFichier() {
   }
   // Like opening a named programme, this replaces the working messages: ask first.
   const accepte = await confirmer(
-    'Ouvrir un fichier',
-    'Remplacer vos 8 messages actuels par le contenu de ce fichier ?',
-    'Ouvrir',
+    t('Ouvrir un fichier'),
+    t('Remplacer vos 8 messages actuels par le contenu de ce fichier ?'),
+    t('Ouvrir'),
   );
   if (accepte !== true) return;
   chargerDans(p);
-  statut('Fichier ouvert.', 'ok');
+  statut(t('Fichier ouvert.'), 'ok');
 }
 
 async function enregistrerFichier() {
   // A name may hold slashes; the proposed file name must stay a name, not a path.
-  const base = (etat.programme.nom || 'mes-messages').replace(/[/\\]/g, '_');
+  // TRANSLATORS: the file name proposed when the programme has no name (".json" is added).
+  const base = (etat.programme.nom || t('mes-messages')).replace(/[/\\]/g, '_');
   const chemin = await window.hote.choisirFichierAEnregistrer(`${base}.json`);
   if (!chemin) return;
   try {
     await window.hote.invoquer('exporter_fichier', { chemin, programme: programmePropre() });
-    statut('Fichier enregistré.', 'ok');
+    statut(t('Fichier enregistré.'), 'ok');
   } catch (e) {
     statut(texteErreur(e), 'erreur');
   }
@@ -1857,7 +1932,7 @@ function brancherMenu() {
 function montrerAide() {
   const b = (texte) => noeud('b', {}, texte);
   modale(
-    "Mode d'emploi",
+    t("Mode d'emploi"),
     [
       noeud(
         'ol',
@@ -1865,59 +1940,63 @@ function montrerAide() {
         noeud(
           'li',
           {},
-          "Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient ",
-          noeud('b', { class: 'vert' }, 'vert'),
-          '.',
+          ...morceaux(
+            t("Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient {vert}."),
+            { vert: noeud('b', { class: 'vert' }, t('vert')) },
+          ),
         ),
         noeud(
           'li',
           {},
-          'Cliquez sur un des ',
-          b('8 messages'),
-          " à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »).",
+          ...morceaux(
+            t("Cliquez sur un des {messages} à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »)."),
+            { messages: b(t('8 messages')) },
+          ),
         ),
         noeud(
           'li',
           {},
-          "Choisissez l'",
-          b('effet'),
-          ', la ',
-          b('vitesse'),
-          ', et si vous le souhaitez le ',
-          b('clignotement'),
-          ' ou la ',
-          b('bordure animée'),
-          '.',
+          ...morceaux(t("Choisissez l'{effet}, la {vitesse}, et si vous le souhaitez le {clignotement} ou la {bordure}."), {
+            effet: b(t('effet')),
+            vitesse: b(t('vitesse')),
+            clignotement: b(t('clignotement')),
+            bordure: b(t('bordure animée')),
+          }),
         ),
-        noeud('li', {}, 'Cochez « Envoyer » sur chaque message à afficher.'),
+        noeud('li', {}, t('Cochez « Envoyer » sur chaque message à afficher.')),
         noeud(
           'li',
           {},
-          'Cliquez sur ',
-          b('ENVOYER AU BADGE'),
-          ' et attendez « Programmation terminée » avant de débrancher.',
+          ...morceaux(t('Cliquez sur {envoyer} et attendez « Programmation terminée » avant de débrancher.'), {
+            envoyer: b(t('ENVOYER AU BADGE')),
+          }),
         ),
       ),
       noeud(
         'p',
         {},
-        "Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le " +
-          "message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).",
+        t(
+          "Le badge affiche les messages cochés l'un après l'autre. Sur le badge, un bouton choisit le " +
+            "message affiché (M1 à M8) et l'autre règle la luminosité (100 %, 50 %, 25 %).",
+        ),
       ),
-      noeud('h3', {}, 'Accès au badge sous Linux'),
+      noeud('h3', {}, t('Accès au badge sous Linux')),
       noeud(
         'p',
         {},
-        "Le paquet Lumivane LED Badge installe une règle USB qui donne l'accès au badge à " +
-          "l'utilisateur connecté. Si l'envoi répond que le système refuse l'accès au badge, installez " +
-          'le paquet, ou copiez la règle ',
-        b('70-lumivane-ledbadge.rules'),
-        " dans /etc/udev/rules.d/ en administrateur et rechargez les règles d'udev, puis débranchez " +
-          'et rebranchez le badge.',
+        ...morceaux(
+          t(
+            "Le paquet Lumivane LED Badge installe une règle USB qui donne l'accès au badge à " +
+              "l'utilisateur connecté. Si l'envoi répond que le système refuse l'accès au badge, installez " +
+              'le paquet, ou copiez la règle {regle} dans /etc/udev/rules.d/ en administrateur et rechargez ' +
+              "les règles d'udev, puis débranchez et rebranchez le badge.",
+          ),
+          { regle: b('70-lumivane-ledbadge.rules') },
+        ),
       ),
-      noeud('p', {}, "Besoin d'aide ? ", b(ADRESSE_ASSISTANCE)),
+      noeud('p', {}, ...morceaux(t("Besoin d'aide ? {adresse}"), { adresse: b(ADRESSE_ASSISTANCE) })),
     ],
-    [{ libelle: 'Fermer', principal: true }],
+    [{ libelle: t('Fermer'), principal: true }],
   );
 }
 
@@ -1930,32 +2009,33 @@ async function montrerAPropos() {
     return;
   }
   modale(
-    'À propos',
+    t('À propos'),
     [
       noeud(
         'p',
         {},
-        noeud('b', {}, 'Lumivane LED Badge'),
-        ` — version ${version}`,
+        ...morceaux(t('{nom} — version {version}'), { nom: noeud('b', {}, 'Lumivane LED Badge'), version }),
         noeud('br', {}),
-        'Logiciel de programmation des badges LED USB vendus sur ',
-        noeud('b', {}, SITE_VENDEUR),
-        '.',
+        ...morceaux(t('Logiciel de programmation des badges LED USB vendus sur {site}.'), {
+          site: noeud('b', {}, SITE_VENDEUR),
+        }),
       ),
       noeud(
         'p',
         { class: 'petit' },
-        'Compatible badge « Mini LED Display » B1248 (USB 0483:5750, 11 × 44 LED).',
+        t('Compatible badge « Mini LED Display » B1248 (USB 0483:5750, 11 × 44 LED).'),
         noeud('br', {}),
-        'Le protocole du badge suit une description publique, publiée sous licence MIT.',
+        t('Le protocole du badge suit une description publique, publiée sous licence MIT.'),
         noeud('br', {}),
-        'Polices X11 misc-fixed (domaine public).',
+        t('Polices X11 misc-fixed (domaine public).'),
         noeud('br', {}),
-        "La fenêtre et son moteur d'affichage web reposent sur un cadriciel libre, utilisé sous licences " +
-          'LGPL v3 et GPL v2/v3, dont le moteur web comprend des composants sous licences BSD et MIT.',
+        t(
+          "La fenêtre et son moteur d'affichage web reposent sur un cadriciel libre, utilisé sous licences " +
+            'LGPL v3 et GPL v2/v3, dont le moteur web comprend des composants sous licences BSD et MIT.',
+        ),
       ),
     ],
-    [{ libelle: 'Fermer', principal: true }],
+    [{ libelle: t('Fermer'), principal: true }],
   );
 }
 
@@ -1992,17 +2072,26 @@ async function chargerLangue() {
   if (typeof code !== 'string' || !/^[a-z]{2,3}(_[A-Z]{2})?$/.test(code)) return;
   document.documentElement.lang = code.replace('_', '-');
   if (code !== 'fr') {
-    try {
-      const reponse = await fetch(`langues/${code}.json`);
-      if (reponse.ok) {
-        const catalogue = await reponse.json();
-        etat.langue = { code, textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
-      }
-    } catch {
-      // The page stays in French.
+    const catalogue = await lireCatalogue(`langues/${code}.json`);
+    if (catalogue !== null && typeof catalogue === 'object') {
+      // Intl names a language's region with a hyphen (pt-BR), gettext with an underscore.
+      etat.langue = { code: code.replace('_', '-'), textes: catalogue.textes ?? {}, pluriels: catalogue.pluriels ?? {} };
     }
   }
   traduireDocument(document);
+}
+
+// The catalogue read as JSON, or null when it cannot be read. Through XMLHttpRequest: the web
+// engine's fetch() does not reach the application's own scheme (Qt 6.4 has no flag for it).
+function lireCatalogue(adresse) {
+  return new Promise((resoudre) => {
+    const requete = new XMLHttpRequest();
+    requete.open('GET', adresse);
+    requete.responseType = 'json';
+    requete.onload = () => resoudre(requete.status === 200 ? requete.response : null);
+    requete.onerror = () => resoudre(null);
+    requete.send();
+  });
 }
 
 // The texts of index.html marked for translation: the text of each element marked data-t,

@@ -15,6 +15,7 @@
 #include "jalons.hpp"
 #include "pont.hpp"
 #include "schema.hpp"
+#include "traduction.hpp"
 
 namespace coquille {
 namespace {
@@ -33,9 +34,15 @@ class PageAppli : public QWebEnginePage {
     }
 };
 
+// Why the window cannot be built: a resource of the program is missing.
+QString ressource_absente(const QString& chemin) {
+    return QString::fromStdString(noyau::remplir(noyau::_("ressource absente : {ressource}"),
+                                                 {{"ressource", chemin.toStdString()}}));
+}
+
 std::expected<QString, QString> lire_ressource(const QString& chemin) {
     QFile fichier(chemin);
-    if (!fichier.open(QIODevice::ReadOnly)) return std::unexpected("ressource absente : " + chemin);
+    if (!fichier.open(QIODevice::ReadOnly)) return std::unexpected(ressource_absente(chemin));
     return QString::fromUtf8(fichier.readAll());
 }
 
@@ -63,8 +70,7 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     noyau::SessionEnAttente& session, QThreadPool& taches) {
     for (const char* fichier :
          {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
-        if (!QFile::exists(fichier))
-            return std::unexpected(QString("ressource absente : ") + fichier);
+        if (!QFile::exists(fichier)) return std::unexpected(ressource_absente(fichier));
     const auto canal_js = lire_ressource(":/qtwebchannel/qwebchannel.js");
     if (!canal_js) return std::unexpected(canal_js.error());
     const auto pont_js = lire_ressource(":/coquille/pont.js");

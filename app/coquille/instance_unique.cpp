@@ -13,6 +13,7 @@
 namespace coquille {
 namespace {
 
+// NON-TRADUIT: the words two starts exchange, the same whatever the language or version
 constexpr const char* DEMANDE = "montrer\n";
 constexpr const char* REPONSE = "ok\n";
 

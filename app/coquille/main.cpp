@@ -6,14 +6,18 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QQuickWindow>
 #include <QThread>
 #include <QThreadPool>
+#include <QTranslator>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "arret.hpp"
 #include "commandes.hpp"
@@ -27,11 +31,18 @@
 
 namespace {
 
+using noyau::_;
+
+// One sentence for the user on standard error, on its own line.
+void dire(std::string_view phrase) {
+    std::fputs((std::string(phrase) + "\n").c_str(), stderr);
+}
+
 // Chromium refuses to run its sandbox as root.
 void sans_bac_a_sable_si_root() {
     if (::geteuid() != 0) return;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    std::fputs("Lancé en tant que root : le bac à sable de Chromium est désactivé.\n", stderr);
+    dire(_("Lancé en tant que root : le bac à sable de Chromium est désactivé."));
 }
 
 // Without a graphics device, OpenGL would be emulated on the processor (llvmpipe): slower
@@ -54,7 +65,7 @@ void rendu_logiciel_sans_processeur_graphique() {
 void echec_de_construction(QtMsgType type, const QMessageLogContext&, const QString& texte) {
     std::fprintf(stderr, "%s\n", qPrintable(texte));
     if (type == QtFatalMsg) {
-        std::fputs("Impossible de démarrer Lumivane LED Badge.\n", stderr);
+        dire(_("Impossible de démarrer Lumivane LED Badge."));
         std::_Exit(1);
     }
 }
@@ -67,12 +78,23 @@ void signaler_absence_d_affichage() {
     if (!plateforme.isEmpty() && !plateforme.startsWith("xcb") && !plateforme.startsWith("wayland"))
         return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        std::fputs(
-            "Aucun affichage graphique n'a été trouvé : Lumivane LED Badge a besoin d'une "
-            "session de bureau (X11 ou Wayland). Pour programmer le badge sans fenêtre, "
-            "utilisez lumivane-badge.\n",
-            stderr);
+        dire(
+            _("Aucun affichage graphique n'a été trouvé : Lumivane LED Badge a besoin d'une "
+              "session de bureau (X11 ou Wayland). Pour programmer le badge sans fenêtre, "
+              "utilisez lumivane-badge."));
 #endif
+}
+
+// Qt's own texts (the file dialogs' buttons, labels and messages) in the language decided
+// at start. English is Qt's own language: it needs no catalogue. Without Qt's catalogue
+// for the language, they stay in English.
+void traduire_qt(QCoreApplication& application, QTranslator& traducteur) {
+    const QString code = QString::fromUtf8(noyau::langue_active().data(),
+                                           static_cast<qsizetype>(noyau::langue_active().size()));
+    if (code == QLatin1String("en")) return;
+    if (traducteur.load(QLatin1String("qtbase_") + code,
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(&traducteur);
 }
 
 // Written at most this long after the window closed: a stalled disk must not keep a
@@ -97,6 +119,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     coquille::jalon("qapplication");
     noyau::garder_la_langue_des_messages();
+    QTranslator traducteur_qt;
+    traduire_qt(application, traducteur_qt);
     QGuiApplication::setApplicationDisplayName(noyau::NOM_PRODUIT);
     // The desktop entry com.lumivane.ledbadge.desktop: its name and icon for the window
     // under Wayland (on X11 the window class, the application name, already matches it).
@@ -106,8 +130,7 @@ int main(int argc, char* argv[]) {
     coquille::HoteQt hote;
     const QString instance = coquille::nom_instance(hote.dossier_itinerant().value_or(""));
     if (coquille::montrer_la_premiere(instance)) {
-        std::fputs("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan.\n",
-                   stderr);
+        dire(_("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan."));
         return 0;
     }
     coquille::Fenetre* premiere = nullptr;
@@ -127,8 +150,8 @@ int main(int argc, char* argv[]) {
 
     auto fenetre = coquille::Fenetre::construire(table, hote, badge, session, taches);
     if (!fenetre) {
-        std::fprintf(stderr, "Impossible de construire la fenêtre : %s\n",
-                     qPrintable(fenetre.error()));
+        dire(noyau::remplir(_("Impossible de construire la fenêtre : {raison}"),
+                            {{"raison", fenetre.error().toStdString()}}));
         return 1;
     }
     premiere = fenetre->get();
@@ -145,13 +168,12 @@ int main(int argc, char* argv[]) {
         case IssueFermeture::Ecrite:
             break;
         case IssueFermeture::Echec:
-            std::fputs("Vos dernières modifications n'ont pas pu être enregistrées.\n", stderr);
+            dire(_("Vos dernières modifications n'ont pas pu être enregistrées."));
             break;
         case IssueFermeture::TropLongue:
-            std::fputs(
-                "L'enregistrement de vos dernières modifications ne s'est pas terminé "
-                "à temps.\n",
-                stderr);
+            dire(
+                _("L'enregistrement de vos dernières modifications ne s'est pas terminé "
+                  "à temps."));
             // The write goes on in its own thread: end without waiting for it.
             std::fflush(stderr);
             std::_Exit(statut);

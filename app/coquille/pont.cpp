@@ -5,10 +5,17 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "traduction.hpp"
+
 namespace coquille {
 namespace {
 
-constexpr const char* FILTRE = "Programme Lumivane LED Badge (*.json)";
+using noyau::_;
+
+// The dialogs' filter: its name in the user's language, its pattern as it stands.
+QString filtre() {
+    return QString::fromUtf8(_("Programme Lumivane LED Badge")) + QLatin1String(" (*.json)");
+}
 
 // Runs one command on the calling thread and hands its outcome to the handle, which
 // brings it to the interface thread.
@@ -66,9 +73,10 @@ void Pont::choisirFichierAEnregistrer(int id, const QString& nomPropose) {
 void Pont::choisirFichier(int id, bool enregistrer, const QString& nomPropose) {
     QString dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dossier.isEmpty() || !QDir(dossier).exists()) dossier = QDir::homePath();
-    auto* dialogue =
-        new QFileDialog(fenetre_, enregistrer ? "Enregistrer le programme" : "Ouvrir un programme",
-                        dossier, FILTRE);
+    auto* dialogue = new QFileDialog(
+        fenetre_,
+        QString::fromUtf8(enregistrer ? _("Enregistrer le programme") : _("Ouvrir un programme")),
+        dossier, filtre());
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
     if (enregistrer) {
         dialogue->setAcceptMode(QFileDialog::AcceptSave);

@@ -27,7 +27,7 @@ Resultat capacite(Contexte&, const moteur::Programme& programme) {
 Resultat rapports_debug(Contexte&, const moteur::Programme& programme) {
     const auto encodage = moteur::encoder(moteur::emplacements(programme));
     if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
-    return Json(moteur::texte_rapports(encodage->rapports));
+    return Json(moteur::texte_rapports(encodage->rapports, titre_rapport));
 }
 
 Resultat version(Contexte&) {

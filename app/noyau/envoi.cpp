@@ -26,7 +26,7 @@ std::string liste_blocs(const moteur::Encodage& encodage) {
 
 std::string texte_debug(const moteur::Encodage& encodage) {
     return texte_mode_debug(liste_blocs(encodage), encodage.total,
-                            moteur::texte_rapports(encodage.rapports));
+                            moteur::texte_rapports(encodage.rapports, titre_rapport));
 }
 
 // Progress goes to the page as "progression" events; the transport drops a failure of one
@@ -53,19 +53,25 @@ Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool de
         // refused send (another process writing, or no lock to be had) leaves no line.
         const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
         if (!envoi) return std::unexpected(phrase(envoi.error()));
-        journaliser(contexte.hote, "envoi : " + std::to_string(encodage->rapports.size()) +
-                                       " rapports, longueurs " + liste_blocs(*encodage));
+        // NON-TRADUIT: a journal line, read by support whatever the language
+        std::string ligne = "envoi : " + std::to_string(encodage->rapports.size());
+        // NON-TRADUIT: the same journal line
+        ligne += " rapports, longueurs " + liste_blocs(*encodage);
+        journaliser(contexte.hote, ligne);
         issue = programmer_badge(*encodage, contexte.hote);
     }
 
     if (issue) {
+        // NON-TRADUIT: a journal line
         journaliser(contexte.hote, "envoi : terminé");
         return Json(phrase_programmation_terminee());
     }
     if (const auto* erreur = std::get_if<moteur::ErreurBadge>(&issue.error())) {
+        // NON-TRADUIT: a journal line
         journaliser(contexte.hote, "échec d'envoi : " + erreur->forme_journal());
         return std::unexpected(phrase(*erreur));
     }
+    // NON-TRADUIT: a journal line
     journaliser(contexte.hote, "tâche d'envoi interrompue : " +
                                    std::get<moteur::PanneFilUsb>(issue.error()).description);
     return std::unexpected(phrase(std::get<moteur::PanneFilUsb>(issue.error())));

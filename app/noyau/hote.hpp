@@ -12,6 +12,7 @@
 namespace noyau {
 
 inline constexpr const char* IDENTIFIANT = "com.lumivane.ledbadge";
+// NON-TRADUIT: the product's name
 inline constexpr const char* NOM_PRODUIT = "Lumivane LED Badge";
 inline constexpr const char* VERSION = "1.0.0";
 

@@ -79,6 +79,12 @@ std::string texte_mode_debug(std::string_view longueurs, unsigned total,
            std::string(rapports);
 }
 
+std::string titre_rapport(std::size_t numero) {
+    const std::string chiffres = std::to_string(numero);
+    // TRANSLATORS: {numero} comes with a leading space below 10, so that the titles align.
+    return remplir(_("Rapport {numero} :"), {{"numero", numero < 10 ? " " + chiffres : chiffres}});
+}
+
 // ---------------------------------------------------------------- storage
 
 std::string phrase(ErreurStockage erreur) {

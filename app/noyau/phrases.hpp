@@ -7,6 +7,7 @@
 // and never translated.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ enum class RefusEnvoi;      // suivi_badge.hpp
 // ("[2, 0, 1, …]") and their total, then `rapports` (the reports' dump) as it is.
 [[nodiscard]] std::string texte_mode_debug(std::string_view longueurs, unsigned total,
                                            std::string_view rapports);
+// The title of report `numero` (from 1) in the reports' dump, "Rapport  1 :", the number
+// aligned on two figures (moteur::texte_rapports writes the dump).
+[[nodiscard]] std::string titre_rapport(std::size_t numero);
 
 // ---------------------------------------------------------------- storage
 

@@ -95,6 +95,7 @@ std::string nom_mis_de_cote(std::time_t maintenant, int rang) {
     char date[32] = "";
     if (::localtime_r(&maintenant, &local) != nullptr)
         (void)std::strftime(date, sizeof date, "%Y-%m-%d %H.%M.%S", &local);
+    // NON-TRADUIT: a file name, the same whatever the language, so that every version finds it
     std::string nom = std::string(NOM_SESSION) + " (illisible " + date;
     if (rang > 1) nom += " " + std::to_string(rang);
     return nom + ")";
@@ -127,6 +128,7 @@ std::string nom_de_fichier(std::string_view nom) {
         if (!garde) c = U'_';
     }
     const auto debut = caracteres.find_first_not_of(U' ');
+    // NON-TRADUIT: a file name, the same whatever the language: saves under it meet
     if (debut == std::u32string::npos) return "Sans nom";
     const auto fin = caracteres.find_last_not_of(U' ');
     return moteur::encoder_utf8(std::u32string_view(caracteres).substr(debut, fin - debut + 1));

@@ -15,8 +15,12 @@ namespace {
 
 std::string langue{LANGUE_DE_REFERENCE};
 
+// The locales under which gettext may ignore LANGUAGE.
 bool locale_neutre(const char* nom) {
-    return nom == nullptr || std::strcmp(nom, "C") == 0 || std::strcmp(nom, "POSIX") == 0;
+    if (nom == nullptr) return true;
+    for (const char* neutre : {"C", "POSIX", "C.UTF-8", "C.utf8"})
+        if (std::strcmp(nom, neutre) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -43,9 +47,23 @@ std::string_view activer_langue(const std::filesystem::path& dossier_catalogues)
 }
 
 void garder_la_langue_des_messages() {
-    // gettext ignores LANGUAGE under the "C" locale, which is what a missing locale
-    // (en_GB.UTF-8 not generated here) leaves: C.UTF-8 is always there, and lets it read.
-    if (locale_neutre(std::setlocale(LC_MESSAGES, nullptr))) std::setlocale(LC_MESSAGES, "C.UTF-8");
+    // gettext ignores LANGUAGE under the "C" locale, which is what a locale that is not
+    // generated (en_GB.UTF-8 missing here) leaves; glibc 2.41 (Debian 13) ignores it under
+    // C.UTF-8 too. Any generated locale lets it read LANGUAGE, whatever its language: the
+    // user's own for messages alone, then a few that most systems generate, and C.UTF-8,
+    // which is always there and enough for the glibc of Debian 12. With none of them
+    // (Debian 13 with no locale generated at all), the texts stay French.
+    if (!locale_neutre(std::setlocale(LC_MESSAGES, nullptr))) return;
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* valeur = std::getenv(variable);
+        if (valeur != nullptr && *valeur != '\0' && !locale_neutre(valeur) &&
+            !locale_neutre(std::setlocale(LC_MESSAGES, valeur)))
+            return;
+    }
+    for (const char* locale :
+         {"en_US.UTF-8", "fr_FR.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8", "es_ES.UTF-8", "C.UTF-8"}) {
+        if (std::setlocale(LC_MESSAGES, locale) != nullptr) return;
+    }
 }
 
 std::string_view langue_active() {

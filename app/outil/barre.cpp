@@ -6,6 +6,7 @@
 
 #include "fichiers.hpp"
 #include "phrases.hpp"
+#include "traduction.hpp"
 
 namespace outil {
 namespace {
@@ -31,9 +32,15 @@ std::string texte_barre(unsigned envoyes, unsigned total) {
     const unsigned pourcentage = noyau::pourcentage_arrondi(envoyes, total);
     const unsigned pleins = envoyes * LARGEUR / total;
     const std::string chiffres_total = std::to_string(total);
-    return "Envoi au badge [" + std::string(pleins, '#') + std::string(LARGEUR - pleins, '-') +
-           "] " + aligne(envoyes, chiffres_total.size()) + "/" + chiffres_total + " rapports " +
-           aligne(pourcentage, 3) + " %";
+    // The figures keep their width from one redraw to the next: the line does not move.
+    return noyau::remplir(
+        // TRANSLATORS: {envoyes} and {pourcentage} come with the spaces that keep their width.
+        noyau::n_("Envoi au badge [{barre}] {envoyes}/{total} rapport {pourcentage} %",
+                  "Envoi au badge [{barre}] {envoyes}/{total} rapports {pourcentage} %", total),
+        {{"barre", std::string(pleins, '#') + std::string(LARGEUR - pleins, '-')},
+         {"envoyes", aligne(envoyes, chiffres_total.size())},
+         {"total", chiffres_total},
+         {"pourcentage", aligne(pourcentage, 3)}});
 }
 
 BarreProgression::BarreProgression(int descripteur)

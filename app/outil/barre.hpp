@@ -7,8 +7,8 @@
 
 namespace outil {
 
-// "Envoi au badge [#######---…]   6/14 rapports  43 %" (30 marks, percentage rounded
-// half up, as the window's figures are).
+// "Envoi au badge [#######---…]   6/14 rapports  43 %" in the user's language (30 marks,
+// percentage rounded half up, as the window's figures are).
 [[nodiscard]] std::string texte_barre(unsigned envoyes, unsigned total);
 
 class BarreProgression {

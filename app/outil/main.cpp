@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "aide.hpp"
 #include "barre.hpp"
 #include "commandes.hpp"
 #include "hote_outil.hpp"
@@ -29,25 +30,35 @@
 namespace {
 
 using namespace outil;
+using noyau::_;
+using noyau::N_;
+using noyau::remplir;
 
 constexpr const char* NOM = "lumivane-badge";
-// CLI11 puts ":" right after a label or a group name; French wants a space before it.
-constexpr const char* GROUPE_COMMANDES = "Commandes ";
 
-constexpr const char* DESCRIPTION =
-    "Programme le badge LED « Mini LED Display » (USB 0483:5750) depuis un terminal ou un\n"
-    "script, avec les programmes, les phrases et le journal de l'application Lumivane LED Badge.\n";
+// The general help's text above and below CLI11's lists.
+std::string description() {
+    return _(
+        "Programme le badge LED « Mini LED Display » (USB 0483:5750) depuis un terminal ou "
+        "un\nscript, avec les programmes, les phrases et le journal de l'application "
+        "Lumivane LED Badge.\n");
+}
 
-constexpr const char* PIED =
-    "SOURCE (pour envoyer, apercu et rapports), une seule à la fois :\n"
-    "  FICHIER.json              un fichier de programme ; « - » le lit sur l'entrée standard\n"
-    "  --programme NOM           un programme enregistré\n"
-    "  --session                 la session de travail de l'application\n"
-    "  --texte TEXTE, --dessin FICHIER\n"
-    "                            jusqu'à huit messages, dans l'ordre donné\n"
-    "\n"
-    "Statut de sortie : 0 réussite, 1 échec (badge, fichier, refus), 2 erreur d'utilisation.\n"
-    "Aide d'une commande : lumivane-badge COMMANDE --help";
+std::string pied() {
+    return std::string(
+               // TRANSLATORS: keep the descriptions in one column, as the French does.
+               _("SOURCE (pour envoyer, apercu et rapports), une seule à la fois :\n"
+                 "  FICHIER.json              un fichier de programme ; « - » le lit sur "
+                 "l'entrée standard\n"
+                 "  --programme NOM           un programme enregistré\n"
+                 "  --session                 la session de travail de l'application\n"
+                 "  --texte TEXTE, --dessin FICHIER\n"
+                 "                            jusqu'à huit messages, dans l'ordre donné\n")) +
+           "\n" +
+           _("Statut de sortie : 0 réussite, 1 échec (badge, fichier, refus), 2 erreur "
+             "d'utilisation.") +
+           "\n" + _("Aide d'une commande : lumivane-badge COMMANDE --help");
+}
 
 bool ecrire(std::FILE* flux, std::string_view texte) {
     return std::fwrite(texte.data(), 1, texte.size(), flux) == texte.size() &&
@@ -60,51 +71,72 @@ int statut(Statut s) {
 
 // The sentence, then where to find help.
 int erreur_usage(const std::string& phrase, const std::string& commande) {
+    const std::string aide = std::string(NOM) + (commande.empty() ? "" : " " + commande);
     ecrire(stderr,
-           phrase + "\nAide : " + NOM + (commande.empty() ? "" : " " + commande) + " --help\n");
+           phrase + "\n" + remplir(_("Aide : {commande} --help"), {{"commande", aide}}) + "\n");
     return statut(Statut::Usage);
 }
 
-// CLI11's own errors, in French. Unknown options and surplus arguments are not among
-// them: every command keeps its extras, checked after the parse.
+// The option a CLI11 error names: its messages (English, never shown) start with it, or
+// name it after "Could not convert: " or at their end.
+std::string option_de(const std::string& message) {
+    constexpr std::string_view conversion = "Could not convert: ";
+    constexpr std::string_view valeur_refusee = " is not an allowed value for ";
+    if (message.starts_with(conversion)) {
+        const std::string reste = message.substr(conversion.size());
+        return reste.substr(0, reste.find(" = "));
+    }
+    if (const auto position = message.find(valeur_refusee); position != std::string::npos)
+        return message.substr(position + valeur_refusee.size());
+    return message.substr(0, message.find(':'));
+}
+
+// CLI11's own errors, in the user's language. Unknown options and surplus arguments are
+// not among them: every command keeps its extras, checked after the parse.
 std::string phrase_analyse(const CLI::ParseError& erreur) {
     const std::string message = erreur.what();
-    const std::string option = message.substr(0, message.find(':'));
+    const std::string option = option_de(message);
     if (dynamic_cast<const CLI::ArgumentMismatch*>(&erreur) != nullptr) {
         if (message.find("missing") != std::string::npos)
-            return "L'option « " + option + " » attend une valeur.";
-        return "L'option « " + option + " » est donnée plusieurs fois ou avec trop de valeurs.";
+            return remplir(_("L'option « {option} » attend une valeur."), {{"option", option}});
+        return remplir(
+            _("L'option « {option} » est donnée plusieurs fois ou avec trop de valeurs."),
+            {{"option", option}});
     }
     if (dynamic_cast<const CLI::ConversionError*>(&erreur) != nullptr)
-        return "Valeur invalide pour « " + option + " ».";
-    return "Ligne de commande invalide.";
+        return remplir(_("Valeur invalide pour « {option} »."), {{"option", option}});
+    return _("Ligne de commande invalide.");
 }
 
 std::string phrase_en_trop(const std::string& argument, bool commande_principale) {
     if (argument.size() > 1 && argument.front() == '-')
-        return "Option inconnue : « " + argument + " ».";
+        return remplir(_("Option inconnue : « {option} »."), {{"option", argument}});
     if (commande_principale) return noyau::phrase_commande_inconnue(argument);
-    return "Argument en trop : « " + argument + " ».";
+    return remplir(_("Argument en trop : « {argument} »."), {{"argument", argument}});
 }
 
-void en_francais(CLI::App& app) {
+// CLI11's own words of the help, in the user's language.
+void dans_la_langue(CLI::App& app) {
     auto format = app.get_formatter();
-    format->label("Usage", "Utilisation ");
-    format->label("OPTIONS", "OPTIONS");
-    format->label("SUBCOMMAND", "COMMANDE");
-    format->label("SUBCOMMANDS", "COMMANDES");
-    format->label("Positionals", "Arguments ");
-    format->label("REQUIRED", "OBLIGATOIRE");
-    format->label("TEXT", "TEXTE");
+    // TRANSLATORS: a title before its list, with the colon as your language writes it.
+    format->label("Usage", titre(_("Utilisation :")));
+    format->label("OPTIONS", _("OPTIONS"));
+    format->label("SUBCOMMAND", _("COMMANDE"));
+    format->label("SUBCOMMANDS", _("COMMANDES"));
+    format->label("Positionals", titre(_("Arguments :")));
+    format->label("REQUIRED", _("OBLIGATOIRE"));
+    format->label("TEXT", _("TEXTE"));
     format->column_width(24);
-    app.option_defaults()->group("Options ");
-    app.set_help_flag("-h,--help", "Affiche cette aide");
+    // TRANSLATORS: a title before its list, with the colon as your language writes it.
+    app.option_defaults()->group(titre(_("Options :")));
+    app.set_help_flag("-h,--help", _("Affiche cette aide"));
 }
 
 CLI::App* sous_commande(CLI::App& app, const char* nom, const char* description) {
     CLI::App* commande = app.add_subcommand(nom, description);
-    commande->group(GROUPE_COMMANDES);
-    commande->set_help_flag("-h,--help", "Affiche cette aide");
+    // TRANSLATORS: a title before its list, with the colon as your language writes it.
+    commande->group(titre(_("Commandes :")));
+    commande->set_help_flag("-h,--help", _("Affiche cette aide"));
     commande->allow_extras();
     return commande;
 }
@@ -136,7 +168,7 @@ int terminer(const Sortie& sortie, const Lancement& lancement) {
         return statut(sortie.error().statut);
     }
     if (!ecrire(stdout, *sortie)) {
-        ecrire(stderr, "Écriture impossible sur la sortie standard.\n");
+        ecrire(stderr, std::string(_("Écriture impossible sur la sortie standard.")) + "\n");
         return statut(Statut::Echec);
     }
     return statut(Statut::Reussite);
@@ -161,16 +193,16 @@ void options_source(CLI::App& commande, Saisie& saisie) {
 void options_envoyer(CLI::App& commande, Saisie& saisie) {
     ajouter_options_source(commande, saisie.source);
     commande.add_flag("--debug", saisie.debug,
-                      "Affiche les rapports USB comme le mode debug de\n"
-                      "l'application, sans rien écrire dans le badge");
+                      _("Affiche les rapports USB comme le mode debug de\n"
+                        "l'application, sans rien écrire dans le badge"));
     commande.footer(
-        "Pendant l'écriture, une barre de progression s'affiche sur la sortie d'erreur quand\n"
-        "c'est un terminal. « Programmation terminée. » sur la sortie standard en cas de succès,\n"
-        "sinon la raison de l'échec sur la sortie d'erreur et le statut 1.");
+        _("Pendant l'écriture, une barre de progression s'affiche sur la sortie d'erreur quand\n"
+          "c'est un terminal. « Programmation terminée. » sur la sortie standard en cas de "
+          "succès,\nsinon la raison de l'échec sur la sortie d'erreur et le statut 1."));
 }
 
 void options_aide(CLI::App& commande, Saisie& saisie) {
-    commande.add_option("COMMANDE", saisie.aide_de, "La commande dont afficher l'aide")
+    commande.add_option(_("COMMANDE"), saisie.aide_de, _("La commande dont afficher l'aide"))
         ->type_name("");
 }
 
@@ -230,9 +262,9 @@ int travail_aide(Lancement& lancement) {
     return ecrire(stdout, cible->help(NOM)) ? 0 : statut(Statut::Echec);
 }
 
-// One subcommand: its name and description in the help, the options it adds (filling its
-// Saisie when it is parsed), and its work, which writes its output and gives the exit
-// status. The help lists them in this order.
+// One subcommand: its name and description in the help (marked, translated when shown), the options
+// it adds (filling its Saisie when it is parsed), and its work, which writes its output and gives
+// the exit status. The help lists them in this order.
 struct SousCommande {
     const char* nom;
     const char* description;
@@ -242,22 +274,24 @@ struct SousCommande {
 
 constexpr SousCommande SOUS_COMMANDES[] = {
     {"detecter",
-     "Dit en une phrase si un badge est branché\n(statut 0 pour « Badge connecté. », 1 sinon)",
+     N_("Dit en une phrase si un badge est branché\n(statut 0 pour « Badge connecté. », 1 sinon)"),
      nullptr, travail_detecter},
-    {"envoyer", "Écrit les huit messages de SOURCE dans le badge", options_envoyer,
+    {"envoyer", N_("Écrit les huit messages de SOURCE dans le badge"), options_envoyer,
      travail_envoyer},
-    {"apercu", "Montre les messages qui seraient envoyés et la\nmémoire qu'ils occupent",
+    {"apercu", N_("Montre les messages qui seraient envoyés et la\nmémoire qu'ils occupent"),
      options_source, travail_apercu},
-    {"rapports", "Affiche les rapports USB que l'envoi écrirait", options_source, travail_rapports},
-    {"programmes", "Liste les programmes enregistrés, un par ligne", nullptr, travail_programmes},
-    {"version", "Affiche la version", nullptr, travail_version},
-    {"aide", "Affiche cette aide, ou celle d'une commande", options_aide, travail_aide},
+    {"rapports", N_("Affiche les rapports USB que l'envoi écrirait"), options_source,
+     travail_rapports},
+    {"programmes", N_("Liste les programmes enregistrés, un par ligne"), nullptr,
+     travail_programmes},
+    {"version", N_("Affiche la version"), nullptr, travail_version},
+    {"aide", N_("Affiche cette aide, ou celle d'une commande"), options_aide, travail_aide},
 };
 constexpr std::size_t NOMBRE_SOUS_COMMANDES = std::size(SOUS_COMMANDES);
 
 int executer(int argc, char** argv) {
-    CLI::App app(DESCRIPTION, NOM);
-    en_francais(app);
+    CLI::App app(description(), NOM);
+    dans_la_langue(app);
     app.require_subcommand(0, 1);
     app.allow_extras();
 
@@ -265,11 +299,11 @@ int executer(int argc, char** argv) {
     std::array<CLI::App*, NOMBRE_SOUS_COMMANDES> commandes{};
     for (std::size_t i = 0; i < NOMBRE_SOUS_COMMANDES; ++i) {
         const SousCommande& ligne = SOUS_COMMANDES[i];
-        commandes[i] = sous_commande(app, ligne.nom, ligne.description);
+        commandes[i] = sous_commande(app, ligne.nom, _(ligne.description));
         if (ligne.options != nullptr) ligne.options(*commandes[i], saisies[i]);
     }
     // Given last, so that the commands do not inherit it.
-    app.footer(PIED);
+    app.footer(pied());
 
     // The parser's protocol: help and errors of the command line come as exceptions.
     try {
@@ -285,7 +319,7 @@ int executer(int argc, char** argv) {
     if (!app.remaining(false).empty())
         return erreur_usage(phrase_en_trop(app.remaining(false).front(), true), "");
     const auto choisies = app.get_subcommands();
-    if (choisies.empty()) return erreur_usage("Commande manquante.", "");
+    if (choisies.empty()) return erreur_usage(_("Commande manquante."), "");
     CLI::App* choisie = choisies.front();
     if (!choisie->remaining(false).empty())
         return erreur_usage(phrase_en_trop(choisie->remaining(false).front(), false),
@@ -311,7 +345,7 @@ int main(int argc, char** argv) {
     try {
         return executer(argc, argv);
     } catch (...) {
-        ecrire(stderr, "Erreur interne de lumivane-badge.\n");
+        ecrire(stderr, std::string(_("Erreur interne de lumivane-badge.")) + "\n");
     }
     return statut(Statut::Echec);
 }

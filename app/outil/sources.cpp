@@ -8,26 +8,26 @@
 #include <cstdio>
 #include <utility>
 
+#include "aide.hpp"
 #include "fichiers.hpp"
 #include "moteur/rendu.hpp"
 #include "moteur/texte.hpp"
 #include "stockage.hpp"
+#include "traduction.hpp"
 
 namespace outil {
 namespace {
 
 namespace fs = std::filesystem;
 using moteur::Json;
+using noyau::_;
+using noyau::remplir;
 
 Refus usage(std::string phrase) {
     return {Statut::Usage, std::move(phrase)};
 }
 Refus echec(std::string phrase) {
     return {Statut::Echec, std::move(phrase)};
-}
-
-std::string guillemets(std::string_view texte) {
-    return "« " + std::string(texte) + " »";
 }
 
 std::string liste_polices() {
@@ -46,6 +46,10 @@ std::string liste_effets() {
         liste += moteur::nom_effet(static_cast<moteur::Effet>(i));
     }
     return liste;
+}
+
+std::string fichier_introuvable(std::string_view chemin) {
+    return remplir(_("Fichier introuvable : « {chemin} »."), {{"chemin", chemin}});
 }
 
 // A missing file is a mistake on the command line; any other failure is the reader's.
@@ -71,8 +75,7 @@ std::expected<Json, Refus> lire_entree_standard() {
 }
 
 std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
-    if (absent(chemin))
-        return std::unexpected(usage("Fichier introuvable : " + guillemets(chemin) + "."));
+    if (absent(chemin)) return std::unexpected(usage(fichier_introuvable(chemin)));
     // Read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited for until its
     // writer has written everything and closed it. Anything but a regular file or a pipe (a
     // folder, a device) is unreadable. Drawing files are small: 11 rows of at most a few
@@ -89,28 +92,32 @@ struct Reglages {
     std::uint8_t vitesse = 4;
 };
 
+std::string donnee_plusieurs_fois(std::string_view option) {
+    return remplir(_("L'option « {option} » est donnée plusieurs fois."), {{"option", option}});
+}
+
 std::expected<Reglages, Refus> lire_reglages(const Source& source) {
     for (const auto& [nom, valeurs] :
          {std::pair<const char*, const std::vector<std::string>*>{"--police", &source.polices},
           {"--effet", &source.effets},
           {"--vitesse", &source.vitesses}}) {
-        if (valeurs->size() > 1)
-            return std::unexpected(
-                usage("L'option " + guillemets(nom) + " est donnée plusieurs fois."));
+        if (valeurs->size() > 1) return std::unexpected(usage(donnee_plusieurs_fois(nom)));
     }
     Reglages reglages;
     if (!source.polices.empty()) {
         const auto police = moteur::police_nommee(source.polices.front());
         if (!police)
-            return std::unexpected(usage("Police inconnue : " + guillemets(source.polices.front()) +
-                                         ". Polices : " + liste_polices() + "."));
+            return std::unexpected(
+                usage(remplir(_("Police inconnue : « {police} ». Polices : {polices}."),
+                              {{"police", source.polices.front()}, {"polices", liste_polices()}})));
         reglages.police = *police;
     }
     if (!source.effets.empty()) {
         const auto effet = moteur::effet_nomme(source.effets.front());
         if (!effet)
-            return std::unexpected(usage("Effet inconnu : " + guillemets(source.effets.front()) +
-                                         ". Effets : " + liste_effets() + "."));
+            return std::unexpected(
+                usage(remplir(_("Effet inconnu : « {effet} ». Effets : {effets}."),
+                              {{"effet", source.effets.front()}, {"effets", liste_effets()}})));
         reglages.effet = *effet;
     }
     if (!source.vitesses.empty()) {
@@ -121,7 +128,8 @@ std::expected<Reglages, Refus> lire_reglages(const Source& source) {
         if (texte.empty() || erreur != std::errc() || fin != texte.data() + texte.size() ||
             vitesse < 1 || vitesse > 8)
             return std::unexpected(
-                usage("Vitesse invalide : " + guillemets(texte) + ". Donnez un nombre de 1 à 8."));
+                usage(remplir(_("Vitesse invalide : « {vitesse} ». Donnez un nombre de 1 à 8."),
+                              {{"vitesse", texte}})));
         reglages.vitesse = static_cast<std::uint8_t>(vitesse);
     }
     return reglages;
@@ -137,13 +145,13 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
         if (option == source.option_texte && texte < source.textes.size()) {
             const std::string& valeur = source.textes[texte++];
             if (!moteur::est_utf8_valide(valeur))
-                return std::unexpected(usage("Le texte d'un message n'est pas en UTF-8."));
+                return std::unexpected(usage(_("Le texte d'un message n'est pas en UTF-8.")));
             // The limit of a message's text, said here rather than as the engine's refusal
             // of the whole programme.
             if (moteur::decoder_utf8(valeur).size() > moteur::TEXTE_MAX_CARACTERES)
                 return std::unexpected(
-                    usage("Texte trop long : " + std::to_string(moteur::TEXTE_MAX_CARACTERES) +
-                          " caractères au plus par message."));
+                    usage(remplir(_("Texte trop long : {maximum} caractères au plus par message."),
+                                  {{"maximum", std::to_string(moteur::TEXTE_MAX_CARACTERES)}})));
             contenus.emplace_back(moteur::Texte{valeur, reglages.police, std::nullopt});
         } else if (option == source.option_dessin && dessin < source.dessins.size()) {
             const std::string& chemin = source.dessins[dessin++];
@@ -170,48 +178,50 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
 }  // namespace
 
 void ajouter_options_source(CLI::App& commande, Source& source) {
-    const char* groupe_source = "Source (une seule) ";
+    // The names and values of the options never change; the help and the names standing
+    // for what is given (NOM, TEXTE, FICHIER) are in the user's language.
+    const std::string groupe_source = titre(_("Source (une seule) :"));
     commande
-        .add_option("FICHIER", source.fichier,
-                    "Fichier de programme (.json) enregistré par\n"
-                    "l'application ; « - » le lit sur l'entrée standard")
+        .add_option(_("FICHIER"), source.fichier,
+                    _("Fichier de programme (.json) enregistré par\n"
+                      "l'application ; « - » le lit sur l'entrée standard"))
         ->type_name("");
-    commande.add_option("--programme", source.programme, "Programme enregistré sous ce nom")
-        ->option_text("NOM")
+    commande.add_option("--programme", source.programme, _("Programme enregistré sous ce nom"))
+        ->option_text(_("NOM"))
         ->group(groupe_source);
-    commande.add_flag("--session", source.session, "Session de travail de l'application")
+    commande.add_flag("--session", source.session, _("Session de travail de l'application"))
         ->group(groupe_source);
     source.option_texte = commande
                               .add_option("--texte", source.textes,
-                                          "Ajoute un message de texte (huit messages au plus)")
-                              ->option_text("TEXTE")
+                                          _("Ajoute un message de texte (huit messages au plus)"))
+                              ->option_text(_("TEXTE"))
                               ->group(groupe_source);
     source.option_dessin = commande
                                .add_option("--dessin", source.dessins,
-                                           "Ajoute un dessin : fichier texte de 11 lignes au\n"
-                                           "plus, « # » allumé, « . » éteint")
-                               ->option_text("FICHIER")
+                                           _("Ajoute un dessin : fichier texte de 11 lignes au\n"
+                                             "plus, « # » allumé, « . » éteint"))
+                               ->option_text(_("FICHIER"))
                                ->group(groupe_source);
 
-    const char* groupe_messages = "Réglages des messages de --texte et --dessin ";
+    const std::string groupe_messages = titre(_("Réglages des messages de --texte et --dessin :"));
     commande
         .add_option("--police", source.polices,
-                    "standard (par défaut), gras, grand, petite, ronde,\n"
-                    "machine, large, haute, etroite")
-        ->option_text("NOM")
+                    _("standard (par défaut), gras, grand, petite, ronde,\n"
+                      "machine, large, haute, etroite"))
+        ->option_text(_("NOM"))
         ->group(groupe_messages);
     commande
         .add_option("--effet", source.effets,
-                    "gauche (par défaut), droite, haut, bas, fixe,\n"
-                    "animation, neige, centre")
-        ->option_text("NOM")
+                    _("gauche (par défaut), droite, haut, bas, fixe,\n"
+                      "animation, neige, centre"))
+        ->option_text(_("NOM"))
         ->group(groupe_messages);
-    commande.add_option("--vitesse", source.vitesses, "de 1 (lente) à 8 (rapide), 4 par défaut")
-        ->option_text("N")
+    commande.add_option("--vitesse", source.vitesses, _("de 1 (lente) à 8 (rapide), 4 par défaut"))
+        ->option_text(_("N"))
         ->group(groupe_messages);
-    commande.add_flag("--clignotement", source.clignotement, "Fait clignoter les messages")
+    commande.add_flag("--clignotement", source.clignotement, _("Fait clignoter les messages"))
         ->group(groupe_messages);
-    commande.add_flag("--bordure", source.bordure, "Ajoute une bordure animée")
+    commande.add_flag("--bordure", source.bordure, _("Ajoute une bordure animée"))
         ->group(groupe_messages);
 }
 
@@ -223,24 +233,26 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
                         int(source.session) + int(messages > 0);
     if (sources == 0)
         return std::unexpected(
-            usage("Aucune source : donnez un fichier de programme, --programme NOM, --session ou "
-                  "--texte TEXTE."));
+            usage(_("Aucune source : donnez un fichier de programme, --programme NOM, --session ou "
+                    "--texte TEXTE.")));
     if (sources > 1)
         return std::unexpected(
-            usage("Une seule source à la fois : un fichier, --programme, --session ou des messages "
-                  "(--texte, --dessin)."));
+            usage(_("Une seule source à la fois : un fichier, --programme, --session ou des "
+                    "messages (--texte, --dessin).")));
     if (source.programme.size() > 1)
-        return std::unexpected(usage("L'option « --programme » est donnée plusieurs fois."));
+        return std::unexpected(usage(donnee_plusieurs_fois("--programme")));
     const bool reglages_donnes = !source.polices.empty() || !source.effets.empty() ||
                                  !source.vitesses.empty() || source.clignotement || source.bordure;
     if (reglages_donnes && messages == 0)
-        return std::unexpected(usage(
-            "--police, --effet, --vitesse, --clignotement et --bordure ne s'appliquent qu'aux "
-            "messages donnés par --texte ou --dessin."));
+        return std::unexpected(
+            usage(_("--police, --effet, --vitesse, --clignotement et --bordure ne s'appliquent "
+                    "qu'aux messages donnés par --texte ou --dessin.")));
+    // Nine messages or more: the sentence is always in the plural.
     if (messages > moteur::EMPLACEMENTS)
         return std::unexpected(
-            usage("Huit messages au plus : le badge n'a que huit emplacements (" +
-                  std::to_string(messages) + " messages donnés)."));
+            usage(remplir(_("Huit messages au plus : le badge n'a que huit emplacements ({nombre} "
+                            "messages donnés)."),
+                          {{"nombre", std::to_string(messages)}})));
     const auto reglages = lire_reglages(source);
     if (!reglages) return std::unexpected(reglages.error());
 
@@ -251,12 +263,11 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
     if (source.session) {
         const auto session = noyau::lire_session(contexte.hote);
         if (!session) return std::unexpected(echec(noyau::phrase(session.error())));
-        if (!*session) return std::unexpected(echec("Aucune session enregistrée."));
+        if (!*session) return std::unexpected(echec(_("Aucune session enregistrée.")));
         return moteur::vers_json(**session);
     }
     if (source.fichier == "-") return lire_entree_standard();
-    if (absent(source.fichier))
-        return std::unexpected(usage("Fichier introuvable : " + guillemets(source.fichier) + "."));
+    if (absent(source.fichier)) return std::unexpected(usage(fichier_introuvable(source.fichier)));
     // The reader takes the absolute paths a dialog gives, as UTF-8 text; a name in another
     // encoding is passed as is. Without a current folder a relative name stays relative,
     // and the reader refuses it as unreadable.
@@ -275,22 +286,28 @@ std::expected<moteur::Image, std::string> lire_dessin(std::string_view texte,
         texte = fin == std::string_view::npos ? std::string_view() : texte.substr(fin + 1);
         if (ligne.ends_with('\r')) ligne.remove_suffix(1);
         const auto intrus = ligne.find_first_not_of("#.");
+        const std::string numero = std::to_string(image.lignes.size() + 1);
         if (intrus != std::string_view::npos)
-            return std::unexpected("Dessin " + guillemets(nom) +
-                                   " : seuls « # » (allumé) et « . » (éteint) y sont permis, "
-                                   "ligne " +
-                                   std::to_string(image.lignes.size() + 1) + ".");
+            return std::unexpected(remplir(
+                _("Dessin « {dessin} » : seuls « # » (allumé) et « . » (éteint) y sont permis, "
+                  "ligne {ligne}."),
+                {{"dessin", nom}, {"ligne", numero}}));
+        // Past the limit, the counts are always in the plural.
         if (ligne.size() > moteur::IMAGE_MAX_COLONNES)
-            return std::unexpected("Dessin " + guillemets(nom) + " : ligne " +
-                                   std::to_string(image.lignes.size() + 1) + " de " +
-                                   std::to_string(ligne.size()) + " colonnes, " +
-                                   std::to_string(moteur::IMAGE_MAX_COLONNES) + " au plus.");
+            return std::unexpected(remplir(
+                _("Dessin « {dessin} » : ligne {ligne} de {colonnes} colonnes, {maximum} au plus."),
+                {{"dessin", nom},
+                 {"ligne", numero},
+                 {"colonnes", std::to_string(ligne.size())},
+                 {"maximum", std::to_string(moteur::IMAGE_MAX_COLONNES)}}));
         image.lignes.emplace_back(ligne);
     }
     if (image.lignes.size() > moteur::LIGNES)
         return std::unexpected(
-            "Dessin " + guillemets(nom) + " : " + std::to_string(image.lignes.size()) +
-            " lignes, le badge n'en a que " + std::to_string(moteur::LIGNES) + ".");
+            remplir(_("Dessin « {dessin} » : {lignes} lignes, le badge n'en a que {maximum}."),
+                    {{"dessin", nom},
+                     {"lignes", std::to_string(image.lignes.size())},
+                     {"maximum", std::to_string(moteur::LIGNES)}}));
     return image;
 }
 

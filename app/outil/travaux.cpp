@@ -3,13 +3,14 @@
 #include "envoi.hpp"
 #include "moteur/transport.hpp"
 #include "phrases.hpp"
+#include "traduction.hpp"
 
 namespace outil {
 namespace {
 
 using moteur::Json;
-
-constexpr const char* BADGE_CONNECTE = "Badge connecté.";
+using noyau::_;
+using noyau::remplir;
 
 Refus echec(std::string phrase) {
     return {Statut::Echec, std::move(phrase)};
@@ -26,15 +27,12 @@ Sortie texte_de(const noyau::Resultat& resultat) {
     return ligne(resultat->get<std::string>());
 }
 
-std::string colonnes(std::size_t nombre) {
-    return std::to_string(nombre) + (nombre > 1 ? " colonnes" : " colonne");
-}
-
 }  // namespace
 
 Etat detecter(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
     const auto etat = table.executer("etat_badge", Json::object(), contexte);
-    if (etat && etat->value("connecte", false)) return {Statut::Reussite, ligne(BADGE_CONNECTE)};
+    if (etat && etat->value("connecte", false))
+        return {Statut::Reussite, ligne(_("Badge connecté."))};
     const bool plusieurs = etat && etat->value("plusieurs", false);
     return {Statut::Echec, ligne(noyau::phrase(moteur::ErreurBadge{
                                plusieurs ? moteur::ErreurBadge::Genre::PlusieursBadges
@@ -52,7 +50,7 @@ Sortie envoyer(const noyau::TableCommandes& table, noyau::Contexte& contexte, co
 Sortie apercu(const noyau::TableCommandes& table, noyau::Contexte& contexte,
               const Json& programme) {
     const auto capacite = table.executer("capacite", Json{{"programme", programme}}, contexte);
-    if (!capacite) return std::unexpected(echec("Ce programme ne peut pas être lu."));
+    if (!capacite) return std::unexpected(echec(_("Ce programme ne peut pas être lu.")));
     // Read, the programme is an object with an array of messages; the blocks count its
     // first eight.
     const Json& messages = programme.at("messages");
@@ -64,14 +62,18 @@ Sortie apercu(const noyau::TableCommandes& table, noyau::Contexte& contexte,
         if (blocs[k].get<unsigned>() == 0) continue;
         const auto rendu = table.executer("rendre", Json{{"message", messages.at(k)}}, contexte);
         if (!rendu) return std::unexpected(echec(rendu.error()));
-        texte += "Message " + std::to_string(k + 1) + " (" +
-                 colonnes(rendu->at("largeur").get<std::size_t>()) + ")\n";
+        const auto largeur = rendu->at("largeur").get<std::size_t>();
+        texte +=
+            remplir(noyau::n_("Message {numero} ({largeur} colonne)",
+                              "Message {numero} ({largeur} colonnes)", largeur),
+                    {{"numero", std::to_string(k + 1)}, {"largeur", std::to_string(largeur)}}) +
+            "\n";
         for (const auto& rangee : rendu->at("lignes")) texte += rangee.get<std::string>() + "\n";
         texte += "\n";
     }
-    texte += "Mémoire du badge : " +
-             noyau::texte_memoire(capacite->at("total").get<unsigned>(),
-                                  capacite->at("max").get<unsigned>()) +
+    texte += remplir(_("Mémoire du badge : {memoire}"),
+                     {{"memoire", noyau::texte_memoire(capacite->at("total").get<unsigned>(),
+                                                       capacite->at("max").get<unsigned>())}}) +
              "\n";
     return texte;
 }

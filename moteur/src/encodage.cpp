@@ -127,16 +127,12 @@ std::expected<Encodage, ErreurEncodage> encoder_octets(const Emplacements& messa
     return encodage;
 }
 
-std::string texte_rapports(std::span<const Rapport> rapports) {
+std::string texte_rapports(std::span<const Rapport> rapports, const TitreRapport& titre) {
     constexpr char HEXA[] = "0123456789ABCDEF";
     std::string texte;
     texte.reserve(rapports.size() * 230);
     for (std::size_t i = 0; i < rapports.size(); ++i) {
-        const std::size_t numero = i + 1;
-        texte += "Rapport ";
-        if (numero < 10) texte += ' ';
-        texte += std::to_string(numero);
-        texte += " :";
+        texte += titre(i + 1);
         for (std::size_t b = 0; b < OCTETS_RAPPORT; ++b) {
             if (b % 16 == 0) texte += "\n   ";
             texte += ' ';

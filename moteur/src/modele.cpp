@@ -24,6 +24,9 @@ bool au_plus(std::string_view texte, std::size_t max) {
     return texte.size() <= max || decoder_utf8(texte).size() <= max;
 }
 
+// A reading failure and its detail. The details are for tests and diagnostics: the user
+// reads the command layer's own sentence ("not a programme", "invalid argument"), so they
+// are not translated.
 Echec echec(std::string detail) {
     return std::unexpected(ErreurLecture{std::move(detail)});
 }
@@ -63,9 +66,12 @@ bool est_objet(const Json& v) {
 }
 
 std::expected<Contenu, ErreurLecture> lire_contenu(const Json& objet) {
+    // NON-TRADUIT: reading detail, never shown
     if (!objet.is_object()) return echec("\"contenu\" n'est pas un objet");
     const auto type = objet.find("type");
+    // NON-TRADUIT: reading detail, never shown
     if (type == objet.end()) return echec("\"type\" manquant");
+    // NON-TRADUIT: reading detail, never shown
     if (!type->is_string()) return echec("\"type\" n'est pas un texte");
     const auto& genre = type->get_ref<const std::string&>();
 
@@ -73,18 +79,24 @@ std::expected<Contenu, ErreurLecture> lire_contenu(const Json& objet) {
         const Json* texte = nullptr;
         const Json* police = nullptr;
         if (!membre(objet, "texte", est_texte, texte) || texte == nullptr) {
+            // NON-TRADUIT: reading detail, never shown
             return echec("\"texte\" manquant ou pas un texte");
         }
-        if (!membre(objet, "police", est_texte, police)) return echec("\"police\" pas un texte");
+        if (!membre(objet, "police", est_texte, police))
+            // NON-TRADUIT: reading detail, never shown
+            return echec("\"police\" pas un texte");
         if (!au_plus(texte->get_ref<const std::string&>(), TEXTE_MAX_CARACTERES))
+            // NON-TRADUIT: reading detail, never shown
             return echec("texte trop long");
         Texte resultat{.texte = texte->get<std::string>()};
         if (police != nullptr) {
             const auto nommee = police_nommee(police->get_ref<const std::string&>());
+            // NON-TRADUIT: reading detail, never shown
             if (!nommee) return echec("police inconnue");
             resultat.police = *nommee;
         }
         if (const auto ordi = objet.find("ordi"); ordi != objet.end()) {
+            // NON-TRADUIT: reading detail, never shown
             if (trop_profond(*ordi)) return echec("\"ordi\" trop profond");
             resultat.ordi = *ordi;
         }
@@ -93,19 +105,24 @@ std::expected<Contenu, ErreurLecture> lire_contenu(const Json& objet) {
     if (genre == "image") {
         const Json* lignes = nullptr;
         if (!membre(objet, "lignes", est_tableau, lignes) || lignes == nullptr) {
+            // NON-TRADUIT: reading detail, never shown
             return echec("\"lignes\" manquant ou pas un tableau");
         }
+        // NON-TRADUIT: reading detail, never shown
         if (lignes->size() > IMAGE_MAX_LIGNES) return echec("dessin trop haut");
         Image resultat;
         resultat.lignes.reserve(lignes->size());
         for (const auto& ligne : *lignes) {
+            // NON-TRADUIT: reading detail, never shown
             if (!ligne.is_string()) return echec("une ligne n'est pas un texte");
             if (!au_plus(ligne.get_ref<const std::string&>(), IMAGE_MAX_COLONNES))
+                // NON-TRADUIT: reading detail, never shown
                 return echec("dessin trop large");
             resultat.lignes.push_back(ligne.get<std::string>());
         }
         return resultat;
     }
+    // NON-TRADUIT: reading detail, never shown
     return echec("type de contenu inconnu");
 }
 
@@ -118,6 +135,7 @@ std::expected<std::uint8_t, ErreurLecture> lire_vitesse(const Json& valeur) {
         const auto v = valeur.get<std::int64_t>();
         if (v >= 0 && v <= 255) return static_cast<std::uint8_t>(v);
     }
+    // NON-TRADUIT: reading detail, never shown
     return echec("\"vitesse\" n'est pas un entier de 0 à 255");
 }
 
@@ -163,19 +181,25 @@ std::optional<Police> police_nommee(std::string_view nom) {
 }
 
 std::expected<Message, ErreurLecture> lire_message(const Json& objet) {
+    // NON-TRADUIT: reading detail, never shown
     if (!objet.is_object()) return echec("un message n'est pas un objet");
     Message message;
     const Json* contenu = nullptr;
     const Json* effet = nullptr;
-    if (!membre(objet, "contenu", est_objet, contenu)) return echec("\"contenu\" pas un objet");
+    if (!membre(objet, "contenu", est_objet, contenu))
+        // NON-TRADUIT: reading detail, never shown
+        return echec("\"contenu\" pas un objet");
     if (contenu != nullptr) {
         auto lu = lire_contenu(*contenu);
         if (!lu) return std::unexpected(std::move(lu.error()));
         message.contenu = std::move(*lu);
     }
-    if (!membre(objet, "effet", est_texte, effet)) return echec("\"effet\" pas un texte");
+    if (!membre(objet, "effet", est_texte, effet))
+        // NON-TRADUIT: reading detail, never shown
+        return echec("\"effet\" pas un texte");
     if (effet != nullptr) {
         const auto nomme = effet_nomme(effet->get_ref<const std::string&>());
+        // NON-TRADUIT: reading detail, never shown
         if (!nomme) return echec("effet inconnu");
         message.effet = *nomme;
     }
@@ -192,7 +216,10 @@ std::expected<Message, ErreurLecture> lire_message(const Json& objet) {
     for (const auto& [nom, cible] : drapeaux) {
         const Json* valeur = nullptr;
         if (!membre(objet, nom, est_booleen, valeur)) {
-            return echec(std::string("\"") + nom + "\" n'est pas un booléen");
+            std::string detail = std::string(1, '"') + nom;
+            // NON-TRADUIT: reading detail, never shown
+            detail += "\" n'est pas un booléen";
+            return echec(detail);
         }
         if (valeur != nullptr) *cible = valeur->get<bool>();
     }
@@ -200,13 +227,17 @@ std::expected<Message, ErreurLecture> lire_message(const Json& objet) {
 }
 
 std::expected<Programme, ErreurLecture> lire_programme(const Json& objet) {
+    // NON-TRADUIT: reading detail, never shown
     if (!objet.is_object()) return echec("le programme n'est pas un objet");
     Programme programme;
     const Json* nom = nullptr;
     const Json* messages = nullptr;
-    if (!membre(objet, "nom", est_texte, nom)) return echec("\"nom\" n'est pas un texte");
+    if (!membre(objet, "nom", est_texte, nom))
+        // NON-TRADUIT: reading detail, never shown
+        return echec("\"nom\" n'est pas un texte");
     if (nom != nullptr) programme.nom = nom->get<std::string>();
     if (!membre(objet, "messages", est_tableau, messages) || messages == nullptr) {
+        // NON-TRADUIT: reading detail, never shown
         return echec("\"messages\" manquant ou pas un tableau");
     }
     programme.messages.reserve(messages->size());
@@ -219,21 +250,27 @@ std::expected<Programme, ErreurLecture> lire_programme(const Json& objet) {
 }
 
 std::expected<Programme, ErreurLecture> lire_programme_texte(std::string_view texte) {
-    if (texte.starts_with("\xEF\xBB\xBF")) return echec("marque d'ordre des octets");
+    if (texte.starts_with("\xEF\xBB\xBF"))
+        // NON-TRADUIT: reading detail, never shown
+        return echec("marque d'ordre des octets");
     // Strict JSON; a member given twice would otherwise keep only one of its values
     // without a word.
     const auto valeur = analyser_json(texte, Doublons::Refuses, PROFONDEUR_MAX);
     if (!valeur) {
         switch (valeur.error()) {
             case ErreurAnalyse::OctetNul:
+                // NON-TRADUIT: reading detail, never shown
                 return echec("octet nul");
             case ErreurAnalyse::Doublon:
+                // NON-TRADUIT: reading detail, never shown
                 return echec("membre donné deux fois");
             case ErreurAnalyse::TropProfond:
+                // NON-TRADUIT: reading detail, never shown
                 return echec("JSON trop profond");
             case ErreurAnalyse::MalForme:
                 break;
         }
+        // NON-TRADUIT: reading detail, never shown
         return echec("JSON mal formé");
     }
     return lire_programme(*valeur);

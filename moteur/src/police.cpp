@@ -153,6 +153,7 @@ Glyphe chercher_glyphe(Police police, char32_t c) {
         if (base != c) g = trouver(propre, base);
     }
     if (g == nullptr) g = trouver(propre, U'?');
+    // NON-TRADUIT: developer check
     assert(g != nullptr && "la police contient '?'");
     return police == Police::Gras ? grossir(*g) : *g;
 }

@@ -13,6 +13,11 @@ namespace {
 
 using Messages = Emplacements;
 
+// The dump's titles as the French catalogue words them: "Rapport  1 :".
+std::string titre(std::size_t numero) {
+    return "Rapport " + std::string(numero < 10 ? " " : "") + std::to_string(numero) + " :";
+}
+
 // A distinct byte for each slot, block and row, so that a misplaced byte shows.
 std::uint8_t octet_attendu(std::size_t emplacement, std::size_t bloc, std::size_t r) {
     return static_cast<std::uint8_t>((emplacement + 1) * 29 + bloc * 7 + r * 3 + 1);
@@ -167,7 +172,7 @@ TEST(Encodage, ExempleDeReference) {
         EXPECT_EQ(e.rapports[2 + r], attendu) << "rangee " << r;
     }
 
-    EXPECT_EQ(texte_rapports(std::span(e.rapports).first(1)),
+    EXPECT_EQ(texte_rapports(std::span(e.rapports).first(1), titre),
               "Rapport  1 :\n"
               "    48 65 6C 6C 6F 00 00 00 00 00 00 00 00 00 00 00\n"
               "    00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
@@ -316,7 +321,7 @@ TEST(TexteRapports, TitresEtLignes) {
     rapports[1][0] = 0xAB;
     rapports[1][16] = 0x0C;
     rapports[9][63] = 0xFF;
-    const std::string texte = texte_rapports(rapports);
+    const std::string texte = texte_rapports(rapports, titre);
     EXPECT_EQ(std::count(texte.begin(), texte.end(), '\n'), 50);
     EXPECT_NE(texte.find("Rapport  2 :\n    AB 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
                          "    0C 00 "),
@@ -329,7 +334,7 @@ TEST(TexteRapports, TitresEtLignes) {
         "    00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 FF\n";
     ASSERT_GE(texte.size(), fin.size());
     EXPECT_EQ(texte.substr(texte.size() - fin.size()), fin);
-    EXPECT_EQ(texte_rapports({}), "");
+    EXPECT_EQ(texte_rapports({}, titre), "");
 }
 
 }  // namespace

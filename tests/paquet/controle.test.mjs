@@ -1,17 +1,20 @@
 // The Debian package as a packager and a software centre see it: lintian, the desktop
 // entry, the AppStream metadata, the files it installs and the control fields.
 import assert from 'node:assert/strict';
-import { readFileSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { gunzipSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 
-import { DEB, executer, extrairePaquet, sortieDe } from './outils.mjs';
+import { DEB, executer, extrairePaquet, lireCatalogue, sortieDe } from './outils.mjs';
 
 const SOURCE = path.resolve(import.meta.dirname, '../..');
 const ID = 'com.lumivane.ledbadge';
 const TAILLES = [16, 22, 24, 32, 48, 64, 128, 256, 512];
 const PROGRAMMES = ['lumivane-badge', 'lumivane-led-badge'];
+const LANGUES = ['en', 'fr'];
+const catalogueInstalle = (langue) => `/usr/share/locale/${langue}/LC_MESSAGES/lumivane-led-badge.mo`;
 
 let paquet;
 before(() => {
@@ -21,6 +24,15 @@ after(() => paquet?.retirer());
 
 const dansPaquet = (chemin) => path.join(paquet.racine, chemin);
 const champ = (nom) => sortieDe('dpkg-deb', ['-f', DEB, nom]).trim();
+
+// "Clé=valeur" lines of a desktop entry, as an object.
+const clesBureau = (texte) =>
+  Object.fromEntries(
+    texte
+      .split('\n')
+      .filter((ligne) => ligne.includes('='))
+      .map((ligne) => [ligne.slice(0, ligne.indexOf('=')), ligne.slice(ligne.indexOf('=') + 1)]),
+  );
 
 test('lintian ne signale ni erreur ni avertissement', () => {
   const { statut, sortie, erreur } = executer('lintian', ['--fail-on', 'error,warning', DEB]);
@@ -33,21 +45,40 @@ test('l’entrée de bureau passe desktop-file-validate et lance le programme du
   const { statut, sortie, erreur } = executer('desktop-file-validate', [fichier]);
   assert.deepEqual({ statut, sortie, erreur }, { statut: 0, sortie: '', erreur: '' });
 
-  const cles = Object.fromEntries(
-    readFileSync(fichier, 'utf8')
-      .split('\n')
-      .filter((ligne) => ligne.includes('='))
-      .map((ligne) => [ligne.slice(0, ligne.indexOf('=')), ligne.slice(ligne.indexOf('=') + 1)]),
-  );
+  const cles = clesBureau(readFileSync(fichier, 'utf8'));
   assert.equal(cles.Name, 'Lumivane LED Badge');
   assert.equal(cles.Icon, ID);
   assert.equal(cles.Exec, 'lumivane-led-badge');
   assert.ok(statSync(dansPaquet('usr/bin/lumivane-led-badge')).mode & 0o111);
-  assert.ok(cles.Comment && cles['Comment[fr]'] && cles.Comment !== cles['Comment[fr]']);
+  assert.ok(cles.Comment && cles['Comment[en]'] && cles.Comment !== cles['Comment[en]']);
+  assert.equal(cles['Comment[fr]'], cles.Comment);
   for (const mot of ['badge', 'LED', 'USB']) {
     assert.ok(cles.Keywords.split(';').includes(mot), `Keywords : ${mot}`);
     assert.ok(cles['Keywords[fr]'].split(';').includes(mot), `Keywords[fr] : ${mot}`);
+    assert.ok(cles['Keywords[en]'].split(';').includes(mot), `Keywords[en] : ${mot}`);
   }
+});
+
+// French is the reference language: the entry's own values are the French texts of
+// packaging/*.desktop.in (what a desktop in any language without a catalogue shows), and
+// each language of po/ adds its translations from its catalogue.
+test('l’entrée de bureau garde les textes français du modèle et y ajoute ceux de chaque catalogue', () => {
+  const cles = clesBureau(readFileSync(dansPaquet(`usr/share/applications/${ID}.desktop`), 'utf8'));
+  const modele = clesBureau(readFileSync(path.join(SOURCE, `packaging/${ID}.desktop.in`), 'utf8'));
+  for (const [cle, valeur] of Object.entries(modele)) assert.equal(cles[cle], valeur, cle);
+  const traduites = ['Name', 'GenericName', 'Comment', 'Keywords'];
+  assert.deepEqual(
+    Object.keys(cles).filter((cle) => !(cle in modele)).sort(),
+    traduites.flatMap((cle) => LANGUES.map((langue) => `${cle}[${langue}]`)).sort(),
+  );
+  const en = lireCatalogue(dansPaquet(catalogueInstalle('en')));
+  for (const cle of traduites) {
+    assert.ok(en.get(modele[cle]), `${cle} : « ${modele[cle]} » sans traduction dans po/en.po`);
+    assert.equal(cles[`${cle}[en]`], en.get(modele[cle]), `${cle}[en]`);
+    assert.equal(cles[`${cle}[fr]`], modele[cle], `${cle}[fr]`);
+  }
+  assert.equal(cles['Name[en]'], 'Lumivane LED Badge');
+  for (const cle of ['GenericName', 'Comment', 'Keywords']) assert.notEqual(cles[`${cle}[en]`], cles[cle], `${cle}[en]`);
 });
 
 test('les métadonnées AppStream passent appstreamcli et annoncent le badge', () => {
@@ -67,6 +98,48 @@ test('les métadonnées AppStream passent appstreamcli et annoncent le badge', (
   assert.match(xml, /<screenshot type="default">[^]*<image>https:\/\/lumivane\.example\/[^<]+<\/image>/);
 });
 
+// The metadata's texts, as gettext's ITS rules for AppStream cut them: each element whose
+// text is translated, its language (null for the source's) and its text, spaces folded.
+function textesMetainfo(xml) {
+  const entites = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
+  return [...xml.matchAll(/<(name|summary|developer_name|p|li|keyword|caption)(?: xml:lang="([^"]+)")?>([^<]*)<\/\1>/g)].map(
+    ([, balise, langue, texte]) => ({
+      balise,
+      langue: langue ?? null,
+      texte: texte
+        .replace(/&(\w+);/g, (_, nom) => entites[nom])
+        .replace(/\s+/g, ' ')
+        .trim(),
+    }),
+  );
+}
+
+test('les métadonnées AppStream gardent les textes français du modèle et portent leur traduction anglaise', () => {
+  const installes = textesMetainfo(readFileSync(dansPaquet(`usr/share/metainfo/${ID}.metainfo.xml`), 'utf8'));
+  const sources = textesMetainfo(readFileSync(path.join(SOURCE, `packaging/${ID}.metainfo.xml.in`), 'utf8'));
+  assert.ok(sources.length >= 10 && sources.every((s) => s.langue === null && s.texte), JSON.stringify(sources));
+  assert.deepEqual(
+    installes.filter((t) => t.langue === null),
+    sources,
+  );
+  const en = lireCatalogue(dansPaquet(catalogueInstalle('en')));
+  const traduisibles = sources.filter((s) => s.balise !== 'developer_name');
+  for (const s of traduisibles) assert.ok(en.get(s.texte), `« ${s.texte} » sans traduction dans po/en.po`);
+  assert.deepEqual(
+    installes.filter((t) => t.langue === 'en'),
+    traduisibles.map((s) => ({ balise: s.balise, langue: 'en', texte: en.get(s.texte) })),
+  );
+  assert.deepEqual(
+    installes.filter((t) => t.langue === 'fr'),
+    traduisibles.map((s) => ({ ...s, langue: 'fr' })),
+  );
+  // Only the source and the catalogues' languages; the developer's name is never translated.
+  assert.deepEqual([...new Set(installes.map((t) => t.langue))].sort(), [null, ...LANGUES].sort());
+  assert.ok(!installes.some((t) => t.balise === 'developer_name' && t.langue));
+  const resume = installes.find((t) => t.balise === 'summary' && t.langue === 'en');
+  assert.notEqual(resume.texte, sources.find((s) => s.balise === 'summary').texte);
+});
+
 test('le paquet installe exactement ses fichiers, sous /usr, à root et avec leurs droits', () => {
   const attendus = [
     '/usr/bin/lumivane-badge',
@@ -76,6 +149,9 @@ test('le paquet installe exactement ses fichiers, sous /usr, à root et avec leu
     '/usr/share/doc/lumivane-led-badge/changelog.gz',
     '/usr/share/doc/lumivane-led-badge/copyright',
     ...TAILLES.map((t) => `/usr/share/icons/hicolor/${t}x${t}/apps/${ID}.png`),
+    ...LANGUES.map(catalogueInstalle),
+    '/usr/share/man/fr/man1/lumivane-badge.1.gz',
+    '/usr/share/man/fr/man1/lumivane-led-badge.1.gz',
     '/usr/share/man/man1/lumivane-badge.1.gz',
     '/usr/share/man/man1/lumivane-led-badge.1.gz',
     `/usr/share/metainfo/${ID}.metainfo.xml`,
@@ -105,18 +181,102 @@ test('les icônes ont chacune la taille de son dossier', () => {
   }
 });
 
-test('les pages de manuel, en français, et la règle udev du dépôt', () => {
-  for (const programme of PROGRAMMES) {
-    const page = gunzipSync(readFileSync(dansPaquet(`usr/share/man/man1/${programme}.1.gz`))).toString('utf8');
-    assert.equal(page, readFileSync(path.join(SOURCE, 'packaging', `${programme}.1`), 'utf8'));
-    assert.match(page, new RegExp(`^\\.TH ${programme.toUpperCase().replaceAll('-', '\\\\-')} 1 `, 'm'));
-    assert.match(page, /^\.SH NOM$/m);
-    assert.match(page, /^\.SH "ACCÈS AU BADGE"$/m);
+// Debian's layout: the French pages in man/fr/man1, the English ones in man/man1, where man
+// looks for every language that has no folder of its own.
+const PAGES = [
+  { langue: 'fr', dossier: 'usr/share/man/fr/man1', nom: 'NOM', acces: '"ACCÈS AU BADGE"' },
+  { langue: 'en', dossier: 'usr/share/man/man1', nom: 'NAME', acces: '"ACCESS TO THE BADGE"' },
+];
+const pageInstallee = (dossier, programme) =>
+  gunzipSync(readFileSync(dansPaquet(`${dossier}/${programme}.1.gz`))).toString('utf8');
+
+test('les pages de manuel, en français et en anglais, et la règle udev du dépôt', () => {
+  for (const { langue, dossier, nom, acces } of PAGES) {
+    for (const programme of PROGRAMMES) {
+      const page = pageInstallee(dossier, programme);
+      assert.equal(page, readFileSync(path.join(SOURCE, 'packaging/man', langue, `${programme}.1`), 'utf8'));
+      assert.match(page, new RegExp(`^\\.TH ${programme.toUpperCase().replaceAll('-', '\\\\-')} 1 `, 'm'));
+      assert.match(page, new RegExp(`^\\.SH ${nom}$`, 'm'), `${langue} : ${programme}`);
+      assert.match(page, new RegExp(`^\\.SH ${acces}$`, 'm'), `${langue} : ${programme}`);
+    }
   }
   assert.equal(
     readFileSync(dansPaquet('usr/lib/udev/rules.d/70-lumivane-ledbadge.rules'), 'utf8'),
     readFileSync(path.join(SOURCE, 'packaging/70-lumivane-ledbadge.rules'), 'utf8'),
   );
+});
+
+test('man trouve la page de chaque langue et la lit sans avertissement de groff', () => {
+  const man = path.join(paquet.racine, 'usr/share/man');
+  for (const { langue, dossier } of PAGES) {
+    for (const programme of PROGRAMMES) {
+      const trouvee = executer('man', ['-L', langue, '-w', programme], { env: { PATH: process.env.PATH, MANPATH: man } });
+      assert.deepEqual(trouvee, { statut: 0, sortie: `${dansPaquet(`${dossier}/${programme}.1.gz`)}\n`, erreur: '' });
+      // What lintian runs for its groff-message check.
+      const lue = executer('man', ['--warnings', '-E', 'UTF-8', '-l', '-Tutf8', '-Z', dansPaquet(`${dossier}/${programme}.1.gz`)], {
+        env: { PATH: process.env.PATH, LC_ALL: 'C.UTF-8', MANROFFSEQ: '', MANWIDTH: '80' },
+      });
+      assert.equal(lue.statut, 0, lue.erreur);
+      assert.equal(lue.erreur, '', `${dossier}/${programme}`);
+      assert.ok(lue.sortie.length > 1000, `${dossier}/${programme}`);
+    }
+  }
+  // German has no page of its own: English.
+  const allemand = executer('man', ['-L', 'de', '-w', 'lumivane-badge'], { env: { PATH: process.env.PATH, MANPATH: man } });
+  assert.equal(allemand.sortie, `${dansPaquet('usr/share/man/man1/lumivane-badge.1.gz')}\n`);
+});
+
+// The names of the subcommands, options and their values never change with the language:
+// both pages of a program give the same ones, in the same order, under the same sections.
+test('les pages anglaises ont la structure, les commandes et les options des pages françaises', () => {
+  const squelette = (page) => ({
+    macros: page.split('\n').filter((l) => /^\.(TH|SH|TP|B|BI|BR|RB|IR|RI|I|PP|br|nf|fi|RS|RE)\b/.test(l)).map((l) => l.split(' ')[0]),
+    options: [...page.matchAll(/\\-\\-[a-z]+/g)].map((m) => m[0]),
+    commandes: [...page.matchAll(/^\.BI? "?(detecter|envoyer|apercu|rapports|programmes|version)\b/gm)].map((m) => m[1]),
+    exemples: [...page.matchAll(/^lumivane\\-badge ([a-z]\S*)/gm)].map((m) => m[1]),
+    sections: page.split('\n').filter((l) => l.startsWith('.SH ')).length,
+  });
+  for (const programme of PROGRAMMES) {
+    const [fr, en] = PAGES.map(({ dossier }) => squelette(pageInstallee(dossier, programme)));
+    assert.deepEqual(en, fr, programme);
+  }
+  const outil = squelette(pageInstallee('usr/share/man/man1', 'lumivane-badge'));
+  assert.deepEqual(outil.commandes, ['detecter', 'envoyer', 'apercu', 'rapports', 'programmes', 'version']);
+  assert.ok(outil.options.includes('\\-\\-texte') && outil.exemples.length === 3, JSON.stringify(outil));
+});
+
+// Each language of po/ in the system's locale folder, as msgfmt makes it from its .po; the
+// tool taken out of the package finds it beside itself (../share/locale) and speaks it.
+test('les catalogues sont installés et l’outil du paquet parle la langue demandée', () => {
+  const dossier = mkdtempSync(path.join(os.tmpdir(), 'lumivane-catalogue-'));
+  try {
+    for (const langue of LANGUES) {
+      const installe = lireCatalogue(dansPaquet(catalogueInstalle(langue)));
+      const fait = path.join(dossier, `${langue}.mo`);
+      sortieDe('msgfmt', ['-o', fait, path.join(SOURCE, 'po', `${langue}.po`)]);
+      assert.deepEqual(installe, lireCatalogue(fait), langue);
+      assert.match(installe.get(''), new RegExp(`^Language: ${langue}$`, 'm'));
+    }
+  } finally {
+    rmSync(dossier, { recursive: true, force: true });
+  }
+  const source = 'Commande inconnue : « {commande} ».';
+  const anglais = lireCatalogue(dansPaquet(catalogueInstalle('en'))).get(source);
+  assert.ok(anglais && anglais !== source, anglais);
+  // The user's settings as a desktop gives them (the dependency script generates en_US and
+  // fr_FR; Debian 13's gettext ignores LANGUAGE under C.UTF-8); German has no catalogue.
+  const outil = dansPaquet('usr/bin/lumivane-badge');
+  for (const [reglages, attendu] of [
+    [{ LANG: 'en_US.UTF-8' }, anglais],
+    [{ LANG: 'fr_FR.UTF-8' }, source],
+    [{ LANG: 'de_DE.UTF-8' }, source],
+    [{ LANG: 'fr_FR.UTF-8', LANGUAGE: 'en' }, anglais],
+    [{ LANG: 'en_US.UTF-8', LC_MESSAGES: 'fr_FR.UTF-8' }, source],
+  ]) {
+    const r = executer(outil, ['commande-inexistante'], { env: { PATH: process.env.PATH, ...reglages } });
+    assert.notEqual(r.statut, 0, JSON.stringify(reglages));
+    assert.ok(r.erreur.includes(attendu.replace('{commande}', 'commande-inexistante')), `${JSON.stringify(reglages)} : ${r.erreur}`);
+  }
 });
 
 test('le fichier copyright, au format lisible par machine, porte la licence MIT du dépôt', () => {
@@ -177,6 +337,8 @@ test('les champs de contrôle, et une dépendance pour chaque bibliothèque lié
   const paquets = new Set(depends.split(',').map((d) => d.trim().split(/[\s(]/)[0]));
   // No link reveals the web engine's helper process and resources.
   for (const p of ['libqt6webenginecore6-bin', 'libqt6webengine6-data']) assert.ok(paquets.has(p), `${p} dans ${depends}`);
+  // Qt's own translations: the file chooser opened without a portal speaks the user's language.
+  assert.ok(paquets.has('qt6-translations-l10n'), `qt6-translations-l10n dans ${depends}`);
   // Each library the two programs link, found by the dynamic linker, belongs to a package
   // the package depends on (dpkg-shlibdeps's share of the line).
   // The first path the dynamic linker's cache gives for each name.

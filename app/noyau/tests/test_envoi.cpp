@@ -28,6 +28,7 @@
 #include "commandes.hpp"
 #include "hote_essai.hpp"
 #include "moteur/encodage.hpp"
+#include "phrases.hpp"
 
 namespace noyau {
 namespace {
@@ -142,7 +143,7 @@ TEST_F(Envoi, ModeDebugDonneLesRapportsSansToucherAuBadge) {
         "MODE DEBUG — rien n'a été envoyé.\n"
         "Longueurs : [2, 0, 1, 0, 0, 0, 0, 0] (total 3 blocs)\n"
         "\n" +
-        moteur::texte_rapports(encodage_exemple().rapports);
+        moteur::texte_rapports(encodage_exemple().rapports, titre_rapport);
     EXPECT_EQ(*reponse, Json(attendu));
     EXPECT_TRUE(
         reponse->get<std::string>().find(

@@ -28,4 +28,23 @@ TEST_F(JaugeMemoire, LesMotsDeLaJaugeDeLaPage) {
     for (const auto& c : cas) EXPECT_EQ(noyau::texte_memoire(c.total, 64), c.texte) << c.total;
 }
 
+// The reports' dump (debug mode, `lumivane-badge rapports`): each title in the user's
+// language, its number aligned on two figures.
+TEST(TitresDesRapports, DansLaLangueAlignes) {
+    const struct {
+        const char* langue;
+        const char* un;
+        const char* dix;
+    } cas[] = {
+        {"fr", "Rapport  1 :", "Rapport 10 :"},
+        {"en", "Report  1:", "Report 10:"},
+    };
+    for (const auto& c : cas) {
+        noyau::essai::parler(c.langue);
+        EXPECT_EQ(noyau::titre_rapport(1), c.un);
+        EXPECT_EQ(noyau::titre_rapport(10), c.dix);
+    }
+    noyau::essai::parler("fr");
+}
+
 }  // namespace

@@ -47,6 +47,9 @@ TEST_F(UsageOutil, ErreursDUtilisationStatut2SansRienFaire) {
          "TEXTE.",
          "envoyer"},
         {commande({"envoyer", "--texte"}), "L'option « --texte » attend une valeur.", "envoyer"},
+        // CLI11 names the option after the words of its message.
+        {commande({"envoyer", "--debug=oui", "--texte", "a"}), "Valeur invalide pour « --debug ».",
+         "envoyer"},
         {commande({"envoyer", "--texte", "a", "--rapide"}), "Option inconnue : « --rapide ».",
          "envoyer"},
         {commande({"envoyer", programme.string(), programme.string()}),

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,7 +54,13 @@ using OctetsEmplacements = std::array<std::vector<std::uint8_t>, EMPLACEMENTS>;
 
 [[nodiscard]] Capacite compter_blocs(const Emplacements& messages);
 
-// "Rapport  1 :" then four lines of 16 bytes in upper-case hexadecimal, for each report.
-[[nodiscard]] std::string texte_rapports(std::span<const Rapport> rapports);
+// The title line of report `numero` (from 1), without its line break. The dump is shown to
+// the user: the caller words the title in the user's language ("Rapport  1 :").
+using TitreRapport = std::function<std::string(std::size_t numero)>;
+
+// For each report, its title on a line, then four lines of 16 bytes in upper-case
+// hexadecimal.
+[[nodiscard]] std::string texte_rapports(std::span<const Rapport> rapports,
+                                         const TitreRapport& titre);
 
 }  // namespace moteur

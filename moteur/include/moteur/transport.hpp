@@ -23,7 +23,9 @@ struct ErreurBadge {
     // with errno EACCES or EPERM: no access rule for this user, or one not applied yet).
     enum class Genre { AucunBadge, PlusieursBadges, Communication, AccesRefuse };
     Genre genre;
-    std::string detail;  // for Communication and AccesRefuse: which step failed, hidapi's text
+    // For Communication and AccesRefuse: which step failed, hidapi's text. For the journal
+    // only, never translated: the user reads the command layer's sentence for the kind.
+    std::string detail;
 
     // AucunBadge, PlusieursBadges, Communication("detail") or AccesRefuse("detail"), with
     // the detail escaped.
@@ -33,7 +35,7 @@ struct ErreurBadge {
 };
 
 // The worker could not take or answer the job; the description names the cause
-// ("création du fil USB", "fil USB actif", "réponse du fil USB").
+// ("création du fil USB", "fil USB actif", "réponse du fil USB"), for the journal only.
 struct PanneFilUsb {
     std::string description;
 
