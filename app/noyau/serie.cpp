@@ -105,6 +105,20 @@ moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& l
     return rempli;
 }
 
+std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, std::size_t rang) {
+    for (std::size_t k = 0; k < modele.messages.size(); ++k) {
+        const moteur::Texte* texte = texte_de(modele.messages[k]);
+        if (texte == nullptr || texte->texte.empty()) continue;
+        bool place = false;
+        const auto lu = parcourir(
+            texte->texte, [](std::string_view) {}, [&place](std::string_view) { place = true; });
+        if (!lu || !place) break;
+        return texte_de(remplir_rangee(modele, liste, rang).messages[k])->texte;
+    }
+    const std::vector<std::string>& valeurs = liste.lignes.at(rang).valeurs;
+    return valeurs.empty() ? std::string() : valeurs.front();
+}
+
 std::expected<void, ErreurRangee> verifier_rangees(const moteur::Programme& modele,
                                                    const Liste& liste) {
     // The values the template's places put in its texts: the longest names the row.

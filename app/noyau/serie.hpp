@@ -38,6 +38,11 @@ struct ErreurModele {
 [[nodiscard]] moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& liste,
                                                std::size_t rang);
 
+// What names row `rang` (from 0) when the series asks for its badge: the template's first
+// text filled with the row when that text holds a place, else the row's first value.
+[[nodiscard]] std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste,
+                                         std::size_t rang);
+
 struct ErreurRangee {
     enum class Genre {
         TexteTropLong,    // a message's text over the text limit once filled
