@@ -85,6 +85,23 @@ TEST(Serie, ModeleRefuse) {
     }
 }
 
+// The name the loop gives a row when it asks for its badge.
+TEST(Serie, LibelleDeLaRangee) {
+    const Liste l = liste("prenom;nom\nAlice;Martin\n");
+    const struct {
+        const char* nom;
+        moteur::Programme modele;
+        const char* libelle;
+    } cas[] = {
+        {"premier_texte_rempli", modele({texte("{prenom} {nom}"), texte("{nom}")}), "Alice Martin"},
+        {"textes_vides_et_images_passes", modele({texte(""), image(), texte("Dr {nom}")}),
+         "Dr Martin"},
+        {"premier_texte_sans_place", modele({texte("Bienvenue"), texte("{nom}")}), "Alice"},
+        {"aucun_texte", modele({image()}), "Alice"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(libelle_rangee(c.modele, l, 0), c.libelle) << c.nom;
+}
+
 TEST(Serie, ChaqueRangeeMesureeAvantLePremierBadge) {
     const std::string longue(90, 'W');
     const Liste l = liste("nom;titre\nAlice;x\n" + longue + ";y\nBob;z\n");
