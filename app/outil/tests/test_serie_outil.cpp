@@ -281,7 +281,43 @@ TEST_F(SerieOutil, UnSignalPendantLEnvoiLeLaisseFinir) {
               "Badge 1/3 programmé : débranchez-le.\n"
               "1 badge programmé sur 3. Pour reprendre : --depuis 2\n");
     ASSERT_GT(attendus.size(), 1u);
-    EXPECT_EQ(flux(), std::vector<std::vector<std::string>>{attendus});  // written whole, and no other badge
+    EXPECT_EQ(flux(), std::vector<std::vector<std::string>>{
+                          attendus});  // written whole, and no other badge
+}
+
+// The send lock is held for each send only: another send (the window's, here the tool's)
+// goes through while the series waits for the badge to be unplugged.
+TEST_F(SerieOutil, UnAutreEnvoiPasseEntreDeuxBadges) {
+    Serie serie(maison, commande({"serie", "--texte", "Bonjour", "--nombre", "2"}));
+    ASSERT_TRUE(serie.attendre(BRANCHEZ)) << serie.sortie();
+    maison.scenario({BADGE});
+    ASSERT_TRUE(serie.attendre(DEBRANCHEZ)) << serie.sortie();
+    const auto autre = maison.lancer(commande({"envoyer", "--texte", "Autre"}));
+    EXPECT_EQ(autre.statut, 0) << autre.erreur;
+    maison.scenario({});
+    ASSERT_TRUE(serie.attendre(BRANCHEZ, 2)) << serie.sortie();
+    maison.scenario({BADGE});
+    const auto issue = serie.finir();
+    EXPECT_EQ(issue.statut, 0) << issue.erreur;
+    EXPECT_EQ(flux(), (std::vector<std::vector<std::string>>{
+                          rapports_de("Bonjour"), rapports_de("Autre"), rapports_de("Bonjour")}));
+}
+
+// On a terminal, each badge's send draws the progress bar of `envoyer`, its line ended before
+// the series speaks again.
+TEST_F(SerieOutil, LaBarreDeLEnvoiSurUnTerminal) {
+    maison.scenario({BADGE});
+    const auto issue =
+        maison.lancer_sur_terminal(commande({"serie", "--texte", "Bonjour", "--nombre", "1"}));
+    EXPECT_EQ(issue.statut, 0);
+    const auto total = std::to_string(rapports_de("Bonjour").size());
+    EXPECT_NE(issue.sortie.find("Badge 1/1 : branchez-le.\r\n\rEnvoi au badge ["),
+              std::string::npos)
+        << issue.sortie;
+    EXPECT_NE(issue.sortie.find(total + "/" + total +
+                                " rapports 100 %\r\nBadge 1/1 programmé : débranchez-le.\r\n"),
+              std::string::npos)
+        << issue.sortie;
 }
 
 TEST_F(SerieOutil, RefusAvantLePremierBadge) {
@@ -312,6 +348,9 @@ TEST_F(SerieOutil, RefusAvantLePremierBadge) {
         {"depuis_au_dela",
          commande({"serie", "--texte", "{nom}", "--liste", "badges.csv", "--depuis", "4"}), 2,
          "--depuis 4 va au-delà de la série, qui compte 3 badges.\n"
+         "Aide : lumivane-badge serie --help\n"},
+        {"depuis_zero", commande({"serie", "--texte", "Bonjour", "--depuis", "0"}), 2,
+         "--depuis attend un numéro de badge à partir de 1.\n"
          "Aide : lumivane-badge serie --help\n"},
         {"nombre_et_liste",
          commande({"serie", "--texte", "{nom}", "--liste", "badges.csv", "--nombre", "2"}), 2,
