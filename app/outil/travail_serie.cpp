@@ -171,6 +171,7 @@ std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& deman
     ecouter_les_arrets();
     noyau::BoucleSerie boucle(plan->depuis, plan->dernier);
     std::vector<noyau::Consigne> consignes = boucle.demarrer();
+    std::string panne;  // the last failed send's sentence
     for (;;) {
         std::vector<noyau::Consigne> suite;
         for (const noyau::Consigne& consigne : consignes) {
@@ -188,7 +189,7 @@ std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& deman
                     if (envoi)
                         journaliser_badge(contexte, consigne.rang, plan->dernier);
                     else
-                        dire(envoi.error().phrase + " " + noyau::phrase_serie_rebranchez());
+                        panne = envoi.error().phrase;
                     // A stop during the send takes effect once it has ended.
                     if (arret_signale != 0) (void)boucle.arret_demande();
                     suite = boucle.envoi_termine(envoi.has_value());
@@ -198,7 +199,8 @@ std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& deman
                     dire(noyau::phrase_serie_programme(consigne.rang, plan->dernier));
                     break;
                 case Genre::Echec:
-                    break;  // said with the send's own sentence
+                    dire(panne + " " + noyau::phrase_serie_rebranchez());
+                    break;
                 case Genre::Terminer: {
                     dire(noyau::phrase_serie_bilan(boucle.programmes(), boucle.a_programmer(),
                                                    consigne.rang));
