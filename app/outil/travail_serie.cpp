@@ -214,12 +214,14 @@ std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& deman
             consignes = std::move(suite);
             continue;
         }
-        // Waiting for a badge to be plugged in or unplugged.
+        // Waiting for a badge to be plugged in or unplugged. A stop that comes during the
+        // search wins over what it saw: no send starts after it.
+        const unsigned badges = arret_signale != 0 ? 0 : compter_badges(table, contexte);
         if (arret_signale != 0) {
             consignes = boucle.arret_demande();
             continue;
         }
-        consignes = boucle.badges_vus(compter_badges(table, contexte));
+        consignes = boucle.badges_vus(badges);
         if (consignes.empty()) patienter();
     }
 }
