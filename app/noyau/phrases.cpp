@@ -1,7 +1,9 @@
 #include "phrases.hpp"
 
+#include "liste.hpp"
 #include "moteur/encodage.hpp"
 #include "moteur/transport.hpp"
+#include "serie.hpp"
 #include "stockage.hpp"
 #include "suivi_badge.hpp"
 #include "traduction.hpp"
@@ -123,6 +125,137 @@ std::string phrase_session_bloquee(std::string_view chemin) {
                      "« {chemin} » "
                      "et ne sera pas remplacée."),
                    {{"chemin", chemin}});
+}
+
+// ---------------------------------------------------------------- badge series
+
+namespace {
+
+std::string nombre(std::size_t n) {
+    return std::to_string(n);
+}
+
+// "« prenom », « nom »"
+std::string noms_entre_guillemets(const std::vector<std::string>& noms) {
+    std::string texte;
+    for (const std::string& nom : noms) {
+        if (!texte.empty()) texte += ", ";
+        texte += remplir(_("« {nom} »"), {{"nom", nom}});
+    }
+    return texte;
+}
+
+}  // namespace
+
+std::string phrase(const ErreurListe& erreur) {
+    const auto ligne = [&erreur](const char* texte) {
+        return remplir(texte, {{"ligne", nombre(erreur.ligne)}, {"detail", erreur.detail}});
+    };
+    switch (erreur.genre) {
+        case ErreurListe::Genre::Vide:
+            return _("La liste est vide : sa première ligne doit nommer les colonnes.");
+        case ErreurListe::Genre::Utf8Invalide:
+            return ligne(
+                _("La liste est illisible à la ligne {ligne} : ce texte n'est pas "
+                  "en UTF-8. Enregistrez-la en « CSV UTF-8 »."));
+        case ErreurListe::Genre::GuillemetNonFerme:
+            return ligne(
+                _("La liste est illisible à la ligne {ligne} : un guillemet ouvert "
+                  "n'est jamais refermé."));
+        case ErreurListe::Genre::GuillemetMalPlace:
+            return ligne(
+                _("La liste est illisible à la ligne {ligne} : un guillemet est mal "
+                  "placé dans un champ."));
+        case ErreurListe::Genre::NombreDeChamps:
+            return ligne(
+                _("La liste est illisible à la ligne {ligne} : le nombre de champs "
+                  "n'est pas celui des colonnes ({detail})."));
+        case ErreurListe::Genre::ColonneSansNom:
+            return ligne(
+                _("La liste est illisible à la ligne {ligne} : une colonne n'a pas "
+                  "de nom."));
+        case ErreurListe::Genre::ColonneEnDouble:
+            break;
+    }
+    return ligne(
+        _("La liste est illisible à la ligne {ligne} : la colonne « {detail} » est "
+          "nommée deux fois."));
+}
+
+std::string phrase(const ErreurModele& erreur, const std::vector<std::string>& colonnes) {
+    const std::string message = nombre(erreur.message);
+    if (erreur.genre == ErreurModele::Genre::AccoladeSeule)
+        return remplir(_("Le message {message} a une accolade seule : écrivez {{{{ ou }}}} pour "
+                         "une accolade, {{colonne}} pour une valeur de la liste."),
+                       {{"message", message}});
+    if (colonnes.empty())
+        return remplir(_("Le message {message} nomme la colonne « {place} », mais aucune liste "
+                         "n'est donnée (--liste)."),
+                       {{"message", message}, {"place", erreur.place}});
+    return remplir(_("Le message {message} nomme la colonne « {place} », absente de la liste. "
+                     "Colonnes : {colonnes}."),
+                   {{"message", message},
+                    {"place", erreur.place},
+                    {"colonnes", noms_entre_guillemets(colonnes)}});
+}
+
+std::string phrase(const ErreurRangee& erreur) {
+    const std::string rangee = nombre(erreur.rangee);
+    if (erreur.genre == ErreurRangee::Genre::RienAEnvoyer)
+        return remplir(_("Ligne {rangee} de la liste : aucun message à envoyer une fois les "
+                         "valeurs placées."),
+                       {{"rangee", rangee}});
+    if (erreur.genre == ErreurRangee::Genre::TexteTropLong)
+        return remplir(_("Ligne {rangee} de la liste : un message devient trop long avec "
+                         "« {valeur} »."),
+                       {{"rangee", rangee}, {"valeur", erreur.valeur}});
+    return remplir(_("Ligne {rangee} de la liste : les messages sont trop longs pour la "
+                     "mémoire du badge avec « {valeur} » ({total} blocs sur {max})."),
+                   {{"rangee", rangee},
+                    {"valeur", erreur.valeur},
+                    {"total", nombre(erreur.total)},
+                    {"max", nombre(erreur.max)}});
+}
+
+std::string phrase_serie_branchez(std::size_t rang, std::optional<std::size_t> total,
+                                  std::string_view libelle) {
+    if (!total) return remplir(_("Badge {rang} : branchez-le."), {{"rang", nombre(rang)}});
+    if (libelle.empty())
+        return remplir(_("Badge {rang}/{total} : branchez-le."),
+                       {{"rang", nombre(rang)}, {"total", nombre(*total)}});
+    return remplir(_("Badge {rang}/{total} — {libelle} : branchez-le."),
+                   {{"rang", nombre(rang)}, {"total", nombre(*total)}, {"libelle", libelle}});
+}
+
+std::string phrase_serie_plusieurs() {
+    return _("Plusieurs badges sont branchés : n'en laissez qu'un.");
+}
+
+std::string phrase_serie_programme(std::size_t rang, std::optional<std::size_t> total) {
+    if (!total)
+        return remplir(_("Badge {rang} programmé : débranchez-le."), {{"rang", nombre(rang)}});
+    return remplir(_("Badge {rang}/{total} programmé : débranchez-le."),
+                   {{"rang", nombre(rang)}, {"total", nombre(*total)}});
+}
+
+std::string phrase_serie_rebranchez() {
+    return _("Rebranchez-le pour réessayer.");
+}
+
+std::string phrase_serie_bilan(std::size_t programmes, std::optional<std::size_t> total,
+                               std::size_t suivant) {
+    const auto n = static_cast<unsigned long>(programmes);
+    if (!total)
+        return remplir(n_("{n} badge programmé.", "{n} badges programmés.", n),
+                       {{"n", nombre(programmes)}});
+    if (programmes == *total)
+        return remplir(n_("{n} badge programmé : la série est terminée.",
+                          "{n} badges programmés : la série est terminée.", n),
+                       {{"n", nombre(programmes)}});
+    return remplir(
+        n_("{n} badge programmé sur {total}. Pour reprendre : --depuis {suivant}",
+           "{n} badges programmés sur {total}. Pour reprendre : --depuis {suivant}", n),
+        {{"n", nombre(programmes)}, {"total", nombre(*total)}, {"suivant", nombre(suivant)}});
 }
 
 // ---------------------------------------------------------------- the memory gauge

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moteur {
 struct ErreurBadge;
@@ -21,6 +23,9 @@ namespace noyau {
 
 enum class ErreurStockage;  // stockage.hpp
 enum class RefusEnvoi;      // suivi_badge.hpp
+struct ErreurListe;         // liste.hpp
+struct ErreurModele;        // serie.hpp
+struct ErreurRangee;        // serie.hpp
 
 // ---------------------------------------------------------------- the command table
 
@@ -60,6 +65,30 @@ enum class RefusEnvoi;      // suivi_badge.hpp
 // could not be put aside.
 [[nodiscard]] std::string phrase_session_mise_de_cote(std::string_view chemin);
 [[nodiscard]] std::string phrase_session_bloquee(std::string_view chemin);
+
+// ---------------------------------------------------------------- badge series
+
+// Why the list cannot be read, with the line where it was found.
+[[nodiscard]] std::string phrase(const ErreurListe&);
+// A template that cannot be filled: the message and the brace or the place; an unknown
+// place is named with the list's `colonnes` (none without a list).
+[[nodiscard]] std::string phrase(const ErreurModele&, const std::vector<std::string>& colonnes);
+// A row whose programme cannot be written once filled, with the value that makes it too long.
+[[nodiscard]] std::string phrase(const ErreurRangee&);
+
+// What the series says while it runs. `rang` counts from 1; `total` is the last badge of
+// the series, when it has one; `libelle` names the row (empty without a list).
+[[nodiscard]] std::string phrase_serie_branchez(std::size_t rang, std::optional<std::size_t> total,
+                                                std::string_view libelle);
+[[nodiscard]] std::string phrase_serie_plusieurs();
+[[nodiscard]] std::string phrase_serie_programme(std::size_t rang,
+                                                 std::optional<std::size_t> total);
+// Said after the failed send's own sentence.
+[[nodiscard]] std::string phrase_serie_rebranchez();
+// The last line: `programmes` badges written out of the `total` the run aimed at, and the
+// row to start from to go on when it stopped before the end.
+[[nodiscard]] std::string phrase_serie_bilan(std::size_t programmes,
+                                             std::optional<std::size_t> total, std::size_t suivant);
 
 // ---------------------------------------------------------------- the memory gauge
 

@@ -25,6 +25,7 @@
 #include "sources.hpp"
 #include "suivi_badge.hpp"
 #include "traduction.hpp"
+#include "travail_serie.hpp"
 #include "travaux.hpp"
 
 namespace {
@@ -47,7 +48,7 @@ std::string description() {
 std::string pied() {
     return std::string(
                // TRANSLATORS: keep the descriptions in one column, as the French does.
-               _("SOURCE (pour envoyer, apercu et rapports), une seule à la fois :\n"
+               _("SOURCE (pour envoyer, serie, apercu et rapports), une seule à la fois :\n"
                  "  FICHIER.json              un fichier de programme ; « - » le lit sur "
                  "l'entrée standard\n"
                  "  --programme NOM           un programme enregistré\n"
@@ -146,6 +147,7 @@ struct Saisie {
     Source source;
     bool debug = false;
     std::string aide_de;
+    DemandeSerie serie;
 };
 
 // What the chosen subcommand's work is given: the whole command line (for the help), the
@@ -201,6 +203,31 @@ void options_envoyer(CLI::App& commande, Saisie& saisie) {
           "succès,\nsinon la raison de l'échec sur la sortie d'erreur et le statut 1."));
 }
 
+void options_serie(CLI::App& commande, Saisie& saisie) {
+    ajouter_options_source(commande, saisie.source);
+    commande
+        .add_option("--liste", saisie.serie.liste,
+                    _("La liste des badges (CSV, première ligne : les noms\n"
+                      "des colonnes) ; pour le badge de chaque ligne, une\n"
+                      "colonne nommée entre accolades dans un texte y est\n"
+                      "remplacée par sa valeur"))
+        ->type_name(_("FICHIER.csv"));
+    commande
+        .add_option("--nombre", saisie.serie.nombre,
+                    _("Sans liste : le nombre de badges à programmer avec\n"
+                      "le même programme (sinon, jusqu'à l'arrêt)"))
+        ->type_name("N");
+    commande
+        .add_option("--depuis", saisie.serie.depuis,
+                    _("Commence à la ligne (ou au badge) K, à partir de 1"))
+        ->type_name("K");
+    commande.footer(
+        _("Demande les badges un par un : branchez le badge annoncé, attendez « débranchez-le »,\n"
+          "puis branchez le suivant. {{ et }} écrivent une accolade dans un texte. Tout est\n"
+          "vérifié avant le premier badge. Ctrl+C arrête la série (après l'envoi en cours) et\n"
+          "dit d'où reprendre ; statut 0 quand tous les badges sont programmés, 1 sinon."));
+}
+
 void options_aide(CLI::App& commande, Saisie& saisie) {
     commande.add_option(_("COMMANDE"), saisie.aide_de, _("La commande dont afficher l'aide"))
         ->type_name("");
@@ -213,18 +240,37 @@ int travail_detecter(Lancement& lancement) {
     return statut(etat.statut);
 }
 
+// The window's send, with the progress bar on standard error when it is a terminal.
+Sortie envoyer_avec_barre(const Lancement& lancement, const moteur::Json& programme, bool debug) {
+    BarreProgression barre(STDERR_FILENO);
+    lancement.hote.ecouter([&barre](const std::string& evenement, const moteur::Json& charge) {
+        if (evenement == "progression")
+            barre.montrer(charge.value("envoyes", 0u), charge.value("total", 0u));
+    });
+    Sortie sortie = envoyer(lancement.table, lancement.contexte, programme, debug);
+    barre.terminer();
+    lancement.hote.ecouter(nullptr);
+    return sortie;
+}
+
 int travail_envoyer(Lancement& lancement) {
     return avec_programme(lancement, [&lancement](const moteur::Json& programme) {
-        BarreProgression barre(STDERR_FILENO);
-        lancement.hote.ecouter([&barre](const std::string& evenement, const moteur::Json& charge) {
-            if (evenement == "progression")
-                barre.montrer(charge.value("envoyes", 0u), charge.value("total", 0u));
-        });
-        Sortie sortie =
-            envoyer(lancement.table, lancement.contexte, programme, lancement.saisie.debug);
-        barre.terminer();
-        return sortie;
+        return envoyer_avec_barre(lancement, programme, lancement.saisie.debug);
     });
+}
+
+// The series says what it does as it goes: only a refusal before the first badge ends
+// the run as the other works end.
+int travail_serie(Lancement& lancement) {
+    const auto modele = programme_de_la_source(lancement.choisie, lancement.saisie.source,
+                                               lancement.table, lancement.contexte);
+    if (!modele) return terminer(Sortie(std::unexpected(modele.error())), lancement);
+    const auto issue = serie(*modele, lancement.saisie.serie, lancement.table, lancement.contexte,
+                             [&lancement](const moteur::Json& programme) {
+                                 return envoyer_avec_barre(lancement, programme, false);
+                             });
+    if (!issue) return terminer(Sortie(std::unexpected(issue.error())), lancement);
+    return statut(*issue);
 }
 
 int travail_apercu(Lancement& lancement) {
@@ -278,6 +324,9 @@ constexpr SousCommande SOUS_COMMANDES[] = {
      nullptr, travail_detecter},
     {"envoyer", N_("Écrit les huit messages de SOURCE dans le badge"), options_envoyer,
      travail_envoyer},
+    {"serie",
+     N_("Programme des badges l'un après l'autre, chacun avec\nsa ligne de la liste (--liste)"),
+     options_serie, travail_serie},
     {"apercu", N_("Montre les messages qui seraient envoyés et la\nmémoire qu'ils occupent"),
      options_source, travail_apercu},
     {"rapports", N_("Affiche les rapports USB que l'envoi écrirait"), options_source,

@@ -74,18 +74,6 @@ std::expected<Json, Refus> lire_entree_standard() {
     return moteur::vers_json(*programme);
 }
 
-std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
-    if (absent(chemin)) return std::unexpected(usage(fichier_introuvable(chemin)));
-    // Read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited for until its
-    // writer has written everything and closed it. Anything but a regular file or a pipe (a
-    // folder, a device) is unreadable. Drawing files are small: 11 rows of at most a few
-    // thousand columns.
-    auto texte = noyau::lire_fichier(chemin, noyau::TAILLE_MAX_FICHIER, noyau::Lecture::AvecTubes);
-    if (!texte)
-        return std::unexpected(echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
-    return std::move(*texte);
-}
-
 struct Reglages {
     moteur::Police police = moteur::Police::Standard;
     moteur::Effet effet = moteur::Effet::Gauche;
@@ -176,6 +164,18 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
 }
 
 }  // namespace
+
+std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
+    if (absent(chemin)) return std::unexpected(usage(fichier_introuvable(chemin)));
+    // Read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited for until its
+    // writer has written everything and closed it. Anything but a regular file or a pipe (a
+    // folder, a device) is unreadable. Drawing files are small: 11 rows of at most a few
+    // thousand columns.
+    auto texte = noyau::lire_fichier(chemin, noyau::TAILLE_MAX_FICHIER, noyau::Lecture::AvecTubes);
+    if (!texte)
+        return std::unexpected(echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
+    return std::move(*texte);
+}
 
 void ajouter_options_source(CLI::App& commande, Source& source) {
     // The names and values of the options never change; the help and the names standing

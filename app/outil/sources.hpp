@@ -42,6 +42,10 @@ void ajouter_options_source(CLI::App& commande, Source& source);
     const CLI::App& commande, const Source& source, const noyau::TableCommandes& table,
     noyau::Contexte& contexte);
 
+// A small file read whole, as `cat` would (a pipe or a FIFO is read until its writer closes
+// it): a missing file is a usage error, an unreadable one a failure.
+[[nodiscard]] std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin);
+
 // A drawing from the text of a file: rows of '#' (lit) and '.' (unlit), top row first,
 // at most eleven; a final line break ends the last row, "\r\n" is taken as a line break.
 // Fails with the sentence to show.

@@ -29,14 +29,19 @@ Sortie texte_de(const noyau::Resultat& resultat) {
 
 }  // namespace
 
-Etat detecter(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
+unsigned compter_badges(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
     const auto etat = table.executer("etat_badge", Json::object(), contexte);
-    if (etat && etat->value("connecte", false))
-        return {Statut::Reussite, ligne(_("Badge connecté."))};
-    const bool plusieurs = etat && etat->value("plusieurs", false);
+    if (!etat) return 0;
+    if (etat->value("connecte", false)) return 1;
+    return etat->value("plusieurs", false) ? 2 : 0;
+}
+
+Etat detecter(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
+    const unsigned badges = compter_badges(table, contexte);
+    if (badges == 1) return {Statut::Reussite, ligne(_("Badge connecté."))};
     return {Statut::Echec, ligne(noyau::phrase(moteur::ErreurBadge{
-                               plusieurs ? moteur::ErreurBadge::Genre::PlusieursBadges
-                                         : moteur::ErreurBadge::Genre::AucunBadge,
+                               badges >= 2 ? moteur::ErreurBadge::Genre::PlusieursBadges
+                                           : moteur::ErreurBadge::Genre::AucunBadge,
                                {}}))};
 }
 

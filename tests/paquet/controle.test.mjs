@@ -232,7 +232,7 @@ test('les pages anglaises ont la structure, les commandes et les options des pag
   const squelette = (page) => ({
     macros: page.split('\n').filter((l) => /^\.(TH|SH|TP|B|BI|BR|RB|IR|RI|I|PP|br|nf|fi|RS|RE)\b/.test(l)).map((l) => l.split(' ')[0]),
     options: [...page.matchAll(/\\-\\-[a-z]+/g)].map((m) => m[0]),
-    commandes: [...page.matchAll(/^\.BI? "?(detecter|envoyer|apercu|rapports|programmes|version)\b/gm)].map((m) => m[1]),
+    commandes: [...page.matchAll(/^\.BI? "?(detecter|envoyer|serie|apercu|rapports|programmes|version)\b/gm)].map((m) => m[1]),
     exemples: [...page.matchAll(/^lumivane\\-badge ([a-z]\S*)/gm)].map((m) => m[1]),
     sections: page.split('\n').filter((l) => l.startsWith('.SH ')).length,
   });
@@ -241,7 +241,7 @@ test('les pages anglaises ont la structure, les commandes et les options des pag
     assert.deepEqual(en, fr, programme);
   }
   const outil = squelette(pageInstallee('usr/share/man/man1', 'lumivane-badge'));
-  assert.deepEqual(outil.commandes, ['detecter', 'envoyer', 'apercu', 'rapports', 'programmes', 'version']);
+  assert.deepEqual(outil.commandes, ['detecter', 'envoyer', 'serie', 'apercu', 'rapports', 'programmes', 'version']);
   assert.ok(outil.options.includes('\\-\\-texte') && outil.exemples.length === 3, JSON.stringify(outil));
 });
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "catalogues_essai.hpp"
+#include "liste.hpp"
 #include "phrases.hpp"
+#include "serie.hpp"
 
 namespace {
 
@@ -44,6 +46,64 @@ TEST(TitresDesRapports, DansLaLangueAlignes) {
         EXPECT_EQ(noyau::titre_rapport(1), c.un);
         EXPECT_EQ(noyau::titre_rapport(10), c.dix);
     }
+    noyau::essai::parler("fr");
+}
+
+// The series' sentences in both languages: the variants with and without a list or an end,
+// and the plural forms of the summary.
+TEST(PhrasesSerie, AnnoncesEtBilanDansLaLangue) {
+    using noyau::ErreurListe;
+    using noyau::ErreurModele;
+    using noyau::ErreurRangee;
+    const std::vector<std::string> colonnes = {"nom", "ville"};
+    const auto phrases = [&] {
+        return std::vector<std::string>{
+            noyau::phrase_serie_branchez(2, 3, "Alice"),
+            noyau::phrase_serie_branchez(2, 3, ""),
+            noyau::phrase_serie_branchez(2, std::nullopt, ""),
+            noyau::phrase_serie_programme(2, 3),
+            noyau::phrase_serie_bilan(1, 3, 2),
+            noyau::phrase_serie_bilan(2, 5, 4),
+            noyau::phrase_serie_bilan(3, 3, 4),
+            noyau::phrase_serie_bilan(1, std::nullopt, 2),
+            noyau::phrase(ErreurListe{ErreurListe::Genre::ColonneEnDouble, 1, "nom"}),
+            noyau::phrase(ErreurModele{ErreurModele::Genre::ColonneInconnue, 2, "prenom"},
+                          colonnes),
+            noyau::phrase(ErreurRangee{ErreurRangee::Genre::TexteTropLong, 4, "Wolfeschlegel"}),
+        };
+    };
+    noyau::essai::parler("fr");
+    EXPECT_EQ(phrases(),
+              (std::vector<std::string>{
+                  "Badge 2/3 — Alice : branchez-le.",
+                  "Badge 2/3 : branchez-le.",
+                  "Badge 2 : branchez-le.",
+                  "Badge 2/3 programmé : débranchez-le.",
+                  "1 badge programmé sur 3. Pour reprendre : --depuis 2",
+                  "2 badges programmés sur 5. Pour reprendre : --depuis 4",
+                  "3 badges programmés : la série est terminée.",
+                  "1 badge programmé.",
+                  "La liste est illisible à la ligne 1 : la colonne « nom » est nommée deux fois.",
+                  "Le message 2 nomme la colonne « prenom », absente de la liste. Colonnes : "
+                  "« nom », « ville ».",
+                  "Ligne 4 de la liste : un message devient trop long avec « Wolfeschlegel ».",
+              }));
+    noyau::essai::parler("en");
+    EXPECT_EQ(phrases(),
+              (std::vector<std::string>{
+                  "Badge 2/3 — Alice: plug it in.",
+                  "Badge 2/3: plug it in.",
+                  "Badge 2: plug it in.",
+                  "Badge 2/3 programmed: unplug it.",
+                  "1 badge programmed out of 3. To resume: --depuis 2",
+                  "2 badges programmed out of 5. To resume: --depuis 4",
+                  "3 badges programmed: the series is complete.",
+                  "1 badge programmed.",
+                  "The list cannot be read at line 1: the column “nom” is named twice.",
+                  "Message 2 names the column “prenom”, which the list does not have. Columns: "
+                  "“nom”, “ville”.",
+                  "Line 4 of the list: a message becomes too long with “Wolfeschlegel”.",
+              }));
     noyau::essai::parler("fr");
 }
 
