@@ -1711,6 +1711,182 @@ function brancherEnvoi() {
   window.hote.ecouter('progression', majProgression);
 }
 
+// ===== Badge series
+
+// What the last column of the series box says of each row.
+const ETATS_RANGEE = {
+  attente: N_('à programmer'),
+  branchement: N_('à brancher'),
+  envoi: N_('envoi en cours'),
+  programme: N_('programmé'),
+  echec: N_('échec'),
+};
+
+// The series box: the current programme is the template (never changed), each row of a list
+// (CSV) fills its places {colonne} for one badge. The box reads and checks the list, then
+// follows the series badge after badge until its summary; "Arrêter" ends it at once while it
+// waits for a badge, after the send during a send.
+function programmerSerie() {
+  if (etat.envoiEnCours) return;
+  const modele = programmeMoteur();
+  const serie = { chemin: null, vue: null, lignes: [] };
+  const choisir = noeud('button', { type: 'button', id: 'serie-choisir' }, t('Choisir la liste…'));
+  const fichier = noeud('span', { id: 'serie-fichier', class: 'petit' }, t('Aucune liste choisie.'));
+  const places = noeud('p', { id: 'serie-places' });
+  const refus = noeud('p', { id: 'serie-refus', class: 'erreur', role: 'alert' });
+  const tableau = noeud('table', { id: 'serie-rangees', hidden: '' });
+  const phrase = noeud('p', { id: 'serie-phrase', role: 'status', 'aria-live': 'polite' });
+  const barreInterieure = noeud('div', { id: 'serie-progression-barre' });
+  const barre = noeud(
+    'div',
+    {
+      id: 'serie-progression',
+      class: 'progression-serie',
+      role: 'progressbar',
+      'aria-label': t("Progression de l'envoi"),
+      'aria-valuemin': '0',
+      'aria-valuemax': '100',
+      'aria-valuenow': '0',
+      hidden: '',
+    },
+    barreInterieure,
+  );
+  const commencer = noeud('button', { type: 'button', id: 'serie-commencer', class: 'principal', disabled: '' }, t('Commencer'));
+  const arreter = noeud('button', { type: 'button', id: 'serie-arreter', hidden: '' }, t('Arrêter'));
+
+  const progression = (pct) => {
+    barreInterieure.style.width = `${pct}%`;
+    barre.setAttribute('aria-valuenow', String(pct));
+  };
+  const marquer = (rang, etatRangee) => {
+    const ligne = serie.lignes[rang - 1];
+    if (!ligne) return;
+    ligne.dataset.etat = etatRangee;
+    ligne.lastElementChild.textContent = t(ETATS_RANGEE[etatRangee]);
+  };
+
+  const montrerVue = () => {
+    const vue = serie.vue;
+    refus.textContent = vue.refus ?? '';
+    if (vue.places.length > 0) {
+      places.textContent = t('Places des textes du programme : {places}', {
+        places: vue.places.map((p) => `{${p}}`).join(', '),
+      });
+    } else {
+      places.textContent = t('Les textes du programme ne nomment aucune colonne : chaque badge recevra le même programme.');
+    }
+    const entete = noeud(
+      'tr',
+      {},
+      noeud('th', { scope: 'col' }, t('Badge')),
+      ...vue.colonnes.map((c) => noeud('th', { scope: 'col' }, c)),
+      noeud('th', { scope: 'col' }, t('État')),
+    );
+    serie.lignes = vue.rangees.map((valeurs, k) =>
+      noeud(
+        'tr',
+        { 'data-etat': 'attente' },
+        noeud('th', { scope: 'row' }, nombreEcrit(k + 1)),
+        ...valeurs.map((v) => noeud('td', {}, v)),
+        noeud('td', {}, t(ETATS_RANGEE.attente)),
+      ),
+    );
+    tableau.replaceChildren(
+      noeud('caption', {}, tn('{n} ligne dans la liste', '{n} lignes dans la liste', vue.rangees.length, { n: nombreEcrit(vue.rangees.length) })),
+      noeud('thead', {}, entete),
+      noeud('tbody', {}, ...serie.lignes),
+    );
+    tableau.hidden = vue.rangees.length === 0;
+    commencer.disabled = vue.refus !== null;
+  };
+
+  choisir.addEventListener('click', async () => {
+    const chemin = await window.hote.choisirListeAOuvrir();
+    if (!chemin) return;
+    serie.chemin = chemin;
+    fichier.textContent = chemin;
+    try {
+      serie.vue = await window.hote.invoquer('verifier_serie', { programme: modele, chemin });
+      montrerVue();
+    } catch (e) {
+      serie.vue = null;
+      refus.textContent = texteErreur(e);
+      commencer.disabled = true;
+    }
+  });
+
+  const surConsigne = (consigne) => {
+    if (consigne.genre === 'annoncer') marquer(consigne.rang, 'branchement');
+    else if (consigne.genre === 'envoyer') {
+      marquer(consigne.rang, 'envoi');
+      progression(0);
+      barre.hidden = false;
+      phrase.textContent = t('Programmation en cours… Ne débranchez pas le badge.');
+      return;
+    } else if (consigne.genre === 'programme') {
+      marquer(consigne.rang, 'programme');
+      progression(100);
+    } else if (consigne.genre === 'echec') {
+      marquer(consigne.rang, 'echec');
+      barre.hidden = true;
+    }
+    if (consigne.phrase) phrase.textContent = consigne.phrase;
+  };
+  const surProgression = (charge) => {
+    if (charge && charge.total > 0) progression(pourcentage(charge.envoyes, charge.total));
+  };
+
+  commencer.addEventListener('click', async () => {
+    const fermer = el('modale-actions').lastElementChild;
+    etat.envoiEnCours = true;
+    fermer.disabled = true;
+    choisir.disabled = true;
+    commencer.hidden = true;
+    arreter.hidden = false;
+    arreter.disabled = false;
+    arreter.focus();
+    const finConsignes = window.hote.ecouter('serie', surConsigne);
+    const finProgression = window.hote.ecouter('progression', surProgression);
+    try {
+      const fin = await window.hote.invoquer('serie', { programme: modele, chemin: serie.chemin, depuis: 1 });
+      phrase.textContent = fin.phrase;
+    } catch (e) {
+      phrase.textContent = texteErreur(e);
+    } finally {
+      finConsignes();
+      finProgression();
+      etat.envoiEnCours = false;
+      barre.hidden = true;
+      arreter.hidden = true;
+      fermer.disabled = false;
+      fermer.focus();
+    }
+  });
+  arreter.addEventListener('click', () => {
+    arreter.disabled = true;
+    window.hote.invoquer('arreter_serie', {}).catch(() => {});
+  });
+
+  modale(
+    t('Programmer une série de badges'),
+    [
+      noeud('p', { class: 'petit' }, t('Chaque ligne de la liste (CSV) donne un badge : les textes du programme actuel y prennent ses valeurs à la place de {colonne}.', { colonne: '{colonne}' })),
+      noeud('div', { class: 'serie-choix' }, choisir, ' ', fichier),
+      places,
+      refus,
+      tableau,
+      phrase,
+      barre,
+      noeud('div', { class: 'serie-actions' }, commencer, arreter),
+    ],
+    [{ libelle: t('Fermer'), valeur: false }],
+  );
+  // The first thing to do is to choose the list.
+  setTimeout(() => {
+    if (choisir.isConnected && !el('modale').hidden) choisir.focus();
+  }, 0);
+}
+
 // ===== Programmes and files
 
 // ----- Named programmes
@@ -1884,6 +2060,7 @@ function brancherProgrammes() {
   el('btn-nouveau').addEventListener('click', nouveauProgrammeDemande);
   el('btn-ouvrir').addEventListener('click', ouvrirFichier);
   el('btn-exporter').addEventListener('click', enregistrerFichier);
+  el('btn-serie').addEventListener('click', programmerSerie);
 }
 
 // The "⋯" menu: its button opens and closes it; the arrows go through its entries.

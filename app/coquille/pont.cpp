@@ -12,9 +12,12 @@ namespace {
 
 using noyau::_;
 
-// The dialogs' filter: its name in the user's language, its pattern as it stands.
+// The dialogs' filters: their name in the user's language, their pattern as it stands.
 QString filtre() {
     return QString::fromUtf8(_("Programme Lumivane LED Badge")) + QLatin1String(" (*.json)");
+}
+QString filtre_liste() {
+    return QString::fromUtf8(_("Liste CSV")) + QLatin1String(" (*.csv *.txt)");
 }
 
 // Runs one command on the calling thread and hands its outcome to the handle, which
@@ -63,22 +66,27 @@ void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
 }
 
 void Pont::choisirFichierAOuvrir(int id) {
-    choisirFichier(id, false, {});
+    choisirFichier(id, Choix::Ouvrir, {});
 }
 
 void Pont::choisirFichierAEnregistrer(int id, const QString& nomPropose) {
-    choisirFichier(id, true, nomPropose);
+    choisirFichier(id, Choix::Enregistrer, nomPropose);
 }
 
-void Pont::choisirFichier(int id, bool enregistrer, const QString& nomPropose) {
+void Pont::choisirListeAOuvrir(int id) {
+    choisirFichier(id, Choix::OuvrirListe, {});
+}
+
+void Pont::choisirFichier(int id, Choix choix, const QString& nomPropose) {
     QString dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dossier.isEmpty() || !QDir(dossier).exists()) dossier = QDir::homePath();
-    auto* dialogue = new QFileDialog(
-        fenetre_,
-        QString::fromUtf8(enregistrer ? _("Enregistrer le programme") : _("Ouvrir un programme")),
-        dossier, filtre());
+    const char* titre = choix == Choix::Enregistrer   ? _("Enregistrer le programme")
+                        : choix == Choix::OuvrirListe ? _("Choisir la liste de la série")
+                                                      : _("Ouvrir un programme");
+    auto* dialogue = new QFileDialog(fenetre_, QString::fromUtf8(titre), dossier,
+                                     choix == Choix::OuvrirListe ? filtre_liste() : filtre());
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    if (enregistrer) {
+    if (choix == Choix::Enregistrer) {
         dialogue->setAcceptMode(QFileDialog::AcceptSave);
         dialogue->setDefaultSuffix("json");
         if (!nomPropose.isEmpty()) dialogue->selectFile(nomPropose);

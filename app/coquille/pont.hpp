@@ -25,6 +25,8 @@ class Pont : public QObject {
     Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
     Q_INVOKABLE void choisirFichierAOuvrir(int id);
     Q_INVOKABLE void choisirFichierAEnregistrer(int id, const QString& nomPropose);
+    // The list of a badge series (CSV).
+    Q_INVOKABLE void choisirListeAOuvrir(int id);
 
   signals:
     // `valeur`: the JSON text of the result, or the rejection sentence when !reussi.
@@ -32,7 +34,8 @@ class Pont : public QObject {
     void evenement(const QString& nom, const QString& charge);
 
   private:
-    void choisirFichier(int id, bool enregistrer, const QString& nomPropose);
+    enum class Choix { Ouvrir, Enregistrer, OuvrirListe };
+    void choisirFichier(int id, Choix choix, const QString& nomPropose);
 
     const noyau::TableCommandes& table_;
     HoteQt& hote_;

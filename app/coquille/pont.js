@@ -60,6 +60,9 @@
     choisirFichierAOuvrir() {
       return demander((objet, id) => objet.choisirFichierAOuvrir(id));
     },
+    choisirListeAOuvrir() {
+      return demander((objet, id) => objet.choisirListeAOuvrir(id));
+    },
     choisirFichierAEnregistrer(nomPropose) {
       const nom = nomPropose === undefined || nomPropose === null ? '' : String(nomPropose);
       return demander((objet, id) => objet.choisirFichierAEnregistrer(id, nom));

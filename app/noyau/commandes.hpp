@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
@@ -58,6 +59,13 @@ inline std::optional<std::string> texte(const Json& valeur) {
     return valeur.get<std::string>();
 }
 
+// A row or badge number, counted from 1.
+inline std::optional<std::size_t> rang(const Json& valeur) {
+    if (valeur.is_number_unsigned() && valeur.get<std::uint64_t>() >= 1)
+        return static_cast<std::size_t>(valeur.get<std::uint64_t>());
+    return std::nullopt;
+}
+
 inline constexpr Argument<moteur::Message> message{"message",
                                                    objet<moteur::Message, moteur::lire_message>};
 inline constexpr Argument<moteur::Programme> programme{
@@ -65,6 +73,7 @@ inline constexpr Argument<moteur::Programme> programme{
 inline constexpr Argument<bool> debug{"debug", booleen};
 inline constexpr Argument<std::string> nom{"nom", texte};
 inline constexpr Argument<std::string> chemin{"chemin", texte};
+inline constexpr Argument<std::size_t> depuis{"depuis", rang};
 
 }  // namespace argument
 
@@ -166,5 +175,6 @@ inline constexpr std::size_t TAILLE_MAX_ARGUMENTS = 1024 * 1024;
 
 // Each module adds its own commands.
 void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_debug, version
+void ajouter_commandes_serie(TableCommandes&);   // verifier_serie, serie, arreter_serie
 
 }  // namespace noyau

@@ -42,11 +42,7 @@ std::expected<void, moteur::EchecUsb> programmer_badge(const moteur::Encodage& e
                               });
 }
 
-Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool debug) {
-    const auto encodage = moteur::encoder(moteur::emplacements(programme));
-    if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
-    if (debug) return Json(texte_debug(*encodage));
-
+Resultat envoyer_encodage(Contexte& contexte, const moteur::Encodage& encodage) {
     std::expected<void, moteur::EchecUsb> issue;
     {
         // Released however the blocking work ends; taken before the journal line so that a
@@ -54,11 +50,11 @@ Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool de
         const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
         if (!envoi) return std::unexpected(phrase(envoi.error()));
         // NON-TRADUIT: a journal line, read by support whatever the language
-        std::string ligne = "envoi : " + std::to_string(encodage->rapports.size());
+        std::string ligne = "envoi : " + std::to_string(encodage.rapports.size());
         // NON-TRADUIT: the same journal line
-        ligne += " rapports, longueurs " + liste_blocs(*encodage);
+        ligne += " rapports, longueurs " + liste_blocs(encodage);
         journaliser(contexte.hote, ligne);
-        issue = programmer_badge(*encodage, contexte.hote);
+        issue = programmer_badge(encodage, contexte.hote);
     }
 
     if (issue) {
@@ -83,12 +79,24 @@ const std::string& detail(const moteur::EchecUsb& echec) {
     return std::get<moteur::PanneFilUsb>(echec).description;
 }
 
-Resultat etat_badge(Contexte& contexte) {
+std::expected<unsigned, moteur::EchecUsb> detecter(Contexte& contexte) {
     const auto detection = moteur::detecter();
     const std::string texte =
         detection ? "Ok(" + std::to_string(*detection) + ")"
                   : "Err(" + moteur::entre_guillemets(detail(detection.error())) + ")";
     contexte.badge.noter_detection(contexte.hote, texte);
+    return detection;
+}
+
+Resultat envoyer(Contexte& contexte, const moteur::Programme& programme, bool debug) {
+    const auto encodage = moteur::encoder(moteur::emplacements(programme));
+    if (!encodage) return std::unexpected(phrase_encodage(encodage.error()));
+    if (debug) return Json(texte_debug(*encodage));
+    return envoyer_encodage(contexte, *encodage);
+}
+
+Resultat etat_badge(Contexte& contexte) {
+    const auto detection = detecter(contexte);
     Json etat = Json::object();
     etat["connecte"] = detection.has_value() && *detection == 1;
     etat["plusieurs"] = detection.has_value() && *detection >= 2;
@@ -96,6 +104,15 @@ Resultat etat_badge(Contexte& contexte) {
 }
 
 }  // namespace
+
+Resultat envoyer_programme(Contexte& contexte, const moteur::Programme& programme) {
+    return envoyer(contexte, programme, false);
+}
+
+unsigned compter_badges(Contexte& contexte) {
+    const auto detection = detecter(contexte);
+    return detection ? *detection : 0;
+}
 
 void ajouter_commandes_envoi(TableCommandes& table) {
     table.ajouter("envoyer",

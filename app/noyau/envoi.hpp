@@ -14,4 +14,12 @@ namespace noyau {
 
 void ajouter_commandes_envoi(TableCommandes&);
 
+// What `envoyer` does out of debug mode, for a programme already read: the send lock for
+// this send only, the journal lines, the "progression" events, the sentence at the end.
+[[nodiscard]] Resultat envoyer_programme(Contexte&, const moteur::Programme&);
+
+// What `etat_badge` sees: how many badges are plugged in (0 when the search fails), the
+// detection written to the journal when it changed.
+[[nodiscard]] unsigned compter_badges(Contexte&);
+
 }  // namespace noyau

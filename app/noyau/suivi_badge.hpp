@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <expected>
 #include <filesystem>
 #include <mutex>
@@ -22,6 +24,27 @@ inline constexpr const char* FICHIER_VERROU_ENVOI = "envoi.verrou";
 enum class RefusEnvoi {
     Occupe,      // another send is writing to the badge, in this process or in another
     Impossible,  // neither lock could be taken, so nothing tells whether another send runs
+};
+
+// The badge series under way in this process, if any, and the user's request to stop it:
+// the series waits on it between two searches for the badge, so that a stop ends the wait
+// at once.
+class ArretSerie {
+  public:
+    // Marks a series as under way, with no stop asked yet; false when one already is.
+    [[nodiscard]] bool commencer();
+    void finir();
+    // Asks the series under way to stop; false when none is.
+    bool demander();
+    [[nodiscard]] bool demande() const;
+    // Waits up to `duree`, or until a stop is asked; true when one is.
+    bool attendre(std::chrono::milliseconds duree);
+
+  private:
+    mutable std::mutex verrou_;
+    std::condition_variable reveil_;
+    bool en_cours_ = false;
+    bool arret_ = false;
 };
 
 class SuiviBadge {
@@ -65,10 +88,13 @@ class SuiviBadge {
     // written through this object; searches running together write it once.
     void noter_detection(Hote& hote, const std::string& texte);
 
+    [[nodiscard]] ArretSerie& serie() { return serie_; }
+
   private:
     std::atomic<bool> envoi_en_cours_{false};
     std::mutex verrou_detection_;
     std::string derniere_detection_;
+    ArretSerie serie_;
 };
 
 // Where the send lock of this host lies; nothing when the host gives no local folder.

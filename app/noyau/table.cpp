@@ -12,6 +12,7 @@ TableCommandes table_commandes() {
     ajouter_commandes_stockage(table);
     ajouter_commandes_envoi(table);
     ajouter_commandes_session(table);
+    ajouter_commandes_serie(table);
     return table;
 }
 

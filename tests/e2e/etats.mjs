@@ -7,8 +7,9 @@
 // Buttons and box titles are named by their French text, the language of the sources,
 // which the page itself translates (its t()): the same visit runs in every language.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import path from 'node:path';
 
 import { basculerDebug, cliquerDansLaModale, modaleOuverte, repartir } from './outils-page.mjs';
 import { attendreQue, attendreRendu, envoiEnCours } from './page-essai.mjs';
@@ -173,6 +174,29 @@ export const ETATS = [
         await cliquer(page, 'Fermer');
       } finally {
         await basculerDebug(page);
+      }
+    },
+  },
+  {
+    nom: 'boîte de la série, sa liste lue',
+    async visiter({ page, dossier }, verifier) {
+      // Names and places that read the same in every language.
+      const liste = path.join(dossier, 'list.csv');
+      writeFileSync(liste, 'name;city\nAda;Oslo\nBob;Rome\n');
+      await page.evaluate((chemin) => {
+        window.__choisirListe = window.hote.choisirListeAOuvrir;
+        window.hote.choisirListeAOuvrir = async () => chemin;
+      }, liste);
+      try {
+        await page.click('#btn-plus');
+        await page.click('#btn-serie');
+        await modale(page, 'Programmer une série de badges');
+        await page.click('#serie-choisir');
+        await page.waitForFunction(() => document.querySelectorAll('#serie-rangees tbody tr').length === 2);
+        await verifier('boîte de la série');
+        await cliquer(page, 'Fermer');
+      } finally {
+        await page.evaluate(() => (window.hote.choisirListeAOuvrir = window.__choisirListe));
       }
     },
   },

@@ -1,0 +1,210 @@
+// The window's badge series through the command table, against the stand-in hidapi
+// library: the list checked before anything, the loop driven to its end, and a stop.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commandes.hpp"
+#include "hote_essai.hpp"
+#include "moteur/modele.hpp"
+#include "pilote_serie.hpp"
+
+namespace noyau {
+namespace {
+
+namespace fs = std::filesystem;
+using moteur::Json;
+using namespace std::chrono_literals;
+
+constexpr const char* BADGE = "appareil 0483 5750 /dev/hidraw3";
+
+Json modele(std::vector<std::string> textes) {
+    moteur::Programme programme{"modèle", {}};
+    for (auto& t : textes) {
+        moteur::Message m;
+        m.contenu = moteur::Texte{std::move(t)};
+        programme.messages.push_back(std::move(m));
+    }
+    return moteur::vers_json(programme);
+}
+
+class PiloteSerie : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("LUMIVANE_FAUX_HIDAPI", (hote.racine() / "scenario.txt").c_str(), 1);
+    }
+
+    void scenario(const std::vector<std::string>& lignes) {
+        const fs::path provisoire = hote.racine() / "scenario.tmp";
+        {
+            std::ofstream fichier(provisoire);
+            fichier << "journal " << (hote.racine() / "usb.log").string() << "\n";
+            for (const auto& ligne : lignes) fichier << ligne << "\n";
+        }
+        fs::rename(provisoire, hote.racine() / "scenario.txt");
+    }
+
+    std::string liste(const std::string& contenu) {
+        const fs::path chemin = hote.racine() / "liste.csv";
+        std::ofstream(chemin) << contenu;
+        return chemin.string();
+    }
+
+    Resultat serie(const Json& programme, const std::string& chemin, std::size_t depuis) {
+        return table.executer(
+            "serie", Json{{"programme", programme}, {"chemin", chemin}, {"depuis", depuis}},
+            contexte);
+    }
+
+    // The "serie" events, as genre and sentence.
+    std::vector<std::pair<std::string, std::string>> consignes() const {
+        std::vector<std::pair<std::string, std::string>> vues;
+        for (const auto& [nom, charge] : hote.evenements())
+            if (nom == "serie") vues.emplace_back(charge["genre"], charge["phrase"]);
+        return vues;
+    }
+
+    std::size_t evenements(const std::string& nom) const {
+        std::size_t n = 0;
+        for (const auto& evenement : hote.evenements()) n += evenement.first == nom;
+        return n;
+    }
+
+    std::string journal() const {
+        std::ifstream fichier(hote.racine() / "local" / IDENTIFIANT / "logs" / "journal.txt");
+        return {std::istreambuf_iterator<char>(fichier), {}};
+    }
+
+    std::size_t ouvertures_usb() const {
+        std::ifstream fichier(hote.racine() / "usb.log");
+        std::size_t n = 0;
+        for (std::string ligne; std::getline(fichier, ligne);)
+            n += ligne.find(" ouverture ") != std::string::npos;
+        return n;
+    }
+
+    essai::HoteEssai hote;
+    SuiviBadge badge;
+    Contexte contexte{hote, badge};
+    TableCommandes table = table_commandes();
+};
+
+TEST_F(PiloteSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
+    const std::string bonne = liste("nom;ville\nAlice;Lyon\nBob;Nantes\n");
+    const auto vue = table.executer(
+        "verifier_serie",
+        Json{{"programme", modele({"Bonjour {nom}", "{ville}"})}, {"chemin", bonne}}, contexte);
+    ASSERT_TRUE(vue.has_value()) << vue.error();
+    EXPECT_EQ((*vue)["colonnes"], Json::array({"nom", "ville"}));
+    EXPECT_EQ((*vue)["rangees"], Json::parse(R"([["Alice","Lyon"],["Bob","Nantes"]])"));
+    EXPECT_EQ((*vue)["places"], Json::array({"nom", "ville"}));
+    EXPECT_EQ((*vue)["libelles"], Json::array({"Bonjour Alice", "Bonjour Bob"}));
+    EXPECT_TRUE((*vue)["refus"].is_null());
+
+    struct Cas {
+        const char* nom;
+        std::optional<std::string> contenu;  // nothing: no file at all
+        std::vector<std::string> textes;
+        const char* refus;  // a part of the sentence
+        std::size_t rangees;
+    };
+    const Cas cas[] = {
+        {"colonne_inconnue", "nom\nAlice\n", {"{prenom}"}, "prenom", 1},
+        {"liste_absente", std::nullopt, {"{nom}"}, "", 0},
+        {"en_tete_seul", "nom\n", {"{nom}"}, "aucune ligne", 0},
+        {"champs_en_trop", "nom\nAlice;x\n", {"{nom}"}, "2", 0},
+        {"rangee_trop_longue", "nom\n" + std::string(3000, 'W') + "\n", {"{nom}"}, "WWW", 1},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string chemin =
+            c.contenu ? liste(*c.contenu) : (hote.racine() / "absente.csv").string();
+        if (!c.contenu) fs::remove(chemin);
+        const auto refusee = table.executer(
+            "verifier_serie", Json{{"programme", modele(c.textes)}, {"chemin", chemin}}, contexte);
+        ASSERT_TRUE(refusee.has_value());
+        ASSERT_TRUE((*refusee)["refus"].is_string());
+        EXPECT_NE((*refusee)["refus"].get<std::string>().find(c.refus), std::string::npos)
+            << (*refusee)["refus"];
+        EXPECT_EQ((*refusee)["rangees"].size(), c.rangees);
+        // Nothing reaches the badge before the series is started.
+        const auto lancee = serie(modele(c.textes), chemin, 1);
+        ASSERT_FALSE(lancee.has_value());
+        EXPECT_EQ(lancee.error(), (*refusee)["refus"].get<std::string>());
+    }
+    EXPECT_EQ(ouvertures_usb(), 0u);
+}
+
+TEST_F(PiloteSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
+    scenario({BADGE});
+    const auto fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 2);
+    ASSERT_TRUE(fin.has_value()) << fin.error();
+    EXPECT_EQ((*fin)["programmes"], 1);
+    EXPECT_EQ((*fin)["a_programmer"], 1);
+    EXPECT_EQ((*fin)["phrase"], "1 badge programmé : la série est terminée.");
+
+    const std::vector<std::pair<std::string, std::string>> attendues{
+        {"annoncer", "Badge 2/2 — Bob : branchez-le."},
+        {"envoyer", ""},
+        {"programme", "Badge 2/2 programmé : débranchez-le."},
+        {"terminer", "1 badge programmé : la série est terminée."},
+    };
+    EXPECT_EQ(consignes(), attendues);
+    EXPECT_GT(evenements("progression"), 0u);
+    const std::string lignes = journal();
+    EXPECT_NE(lignes.find("envoi : terminé"), std::string::npos) << lignes;
+    EXPECT_NE(lignes.find("série : badge 2/2 programmé"), std::string::npos) << lignes;
+    EXPECT_EQ(ouvertures_usb(), 1u);
+    // The lock was for that send only, and the series is over.
+    EXPECT_FALSE(badge.envoi_en_cours());
+    EXPECT_EQ(table.executer("arreter_serie", Json::object(), contexte), Json(false));
+}
+
+TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
+    scenario({});
+    std::optional<Resultat> fin;
+    std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 1); });
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    while (consignes().empty() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(5ms);
+    // Let it settle in its wait between two searches.
+    std::this_thread::sleep_for(400ms);
+    // One series at a time.
+    const auto seconde = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 1);
+    ASSERT_FALSE(seconde.has_value());
+    EXPECT_EQ(seconde.error(), "Une série de badges est déjà en cours.");
+
+    const auto arret = std::chrono::steady_clock::now();
+    EXPECT_EQ(table.executer("arreter_serie", Json::object(), contexte), Json(true));
+    tache.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - arret, POLL_SERIE / 2);
+
+    ASSERT_TRUE(fin && fin->has_value());
+    EXPECT_EQ((**fin)["programmes"], 0);
+    EXPECT_EQ((**fin)["suivant"], 1);
+    // (The plural of 0 is the catalogue's: these tests load none.)
+    EXPECT_TRUE((**fin)["phrase"].get<std::string>().ends_with(
+        " sur 2 : la série s'est arrêtée avant le badge 1."))
+        << (**fin)["phrase"];
+    EXPECT_EQ(consignes().front().second, "Badge 1/2 — Alice : branchez-le.");
+    EXPECT_EQ(ouvertures_usb(), 0u);
+}
+
+TEST_F(PiloteSerie, UnDepartAuDelaDeLaListeEstRefuse) {
+    const auto refus = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 2);
+    ASSERT_FALSE(refus.has_value());
+    EXPECT_EQ(refus.error(), "La série compte 1 badge : elle ne peut pas commencer au badge 2.");
+    const auto zero = table.executer(
+        "serie", Json{{"programme", modele({"{nom}"})}, {"chemin", "x"}, {"depuis", 0}}, contexte);
+    EXPECT_FALSE(zero.has_value());
+}
+
+}  // namespace
+}  // namespace noyau

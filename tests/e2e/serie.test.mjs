@@ -1,0 +1,121 @@
+// A badge series in the real window: a list of three names, a programme whose first text is
+// {nom}, the stand-in badge plugged in and unplugged on cue for each row; and "Arrêter"
+// while the series waits for a badge.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+
+import { demarrerPret, lignesJournal } from './harnais.mjs';
+import { modaleOuverte } from './outils-page.mjs';
+import { chargerProgramme, dansLaPage, messageTexte, programmeDe } from './page-essai.mjs';
+
+const BADGE = 'appareil 0483 5750 /dev/hidraw3';
+const NOMS = ['Alice', 'Bob', 'Chloé'];
+
+let appli;
+let page;
+let journalUsb;
+let liste;
+
+const brancher = (branche) => appli.changerScenario([`journal ${journalUsb}`, ...(branche ? [BADGE] : []), ''].join('\n'));
+
+// The streams the stand-in badge received: one opening of the device each.
+function ouverturesUsb() {
+  if (!existsSync(journalUsb)) return 0;
+  return readFileSync(journalUsb, 'utf8')
+    .split('\n')
+    .filter((ligne) => ligne.split(' ')[2] === 'ouverture').length;
+}
+
+const phrase = () => page.$eval('#serie-phrase', (p) => p.textContent);
+const attendrePhrase = (texte, timeout = 15000) =>
+  page
+    .waitForFunction((t) => document.getElementById('serie-phrase').textContent === t, { timeout }, texte)
+    .catch(async (e) => {
+      throw new Error(`« ${texte} » attendue, la boîte dit « ${await phrase()} » (${e.message})`);
+    });
+
+// Opens the series box from the "⋯" menu, with the dialog answering the list's path.
+async function ouvrirSerie() {
+  await page.evaluate((chemin) => {
+    window.hote.choisirListeAOuvrir = async () => chemin;
+  }, liste);
+  await page.click('#btn-plus');
+  await page.click('#btn-serie');
+  await modaleOuverte(page, 'Programmer une série de badges');
+  await page.click('#serie-choisir');
+  await page.waitForFunction(() => document.querySelectorAll('#serie-rangees tbody tr').length === 3);
+}
+
+before(async () => {
+  appli = await demarrerPret({ nom: 'serie', scenario: (dossier) => `journal ${path.join(dossier, 'usb.log')}\n` });
+  page = appli.page;
+  journalUsb = path.join(appli.dossier, 'usb.log');
+  liste = path.join(appli.dossier, 'noms.csv');
+  writeFileSync(liste, `nom;ville\n${NOMS.map((n) => `${n};Lyon`).join('\n')}\n`);
+  await chargerProgramme(page, programmeDe(messageTexte('{nom}'), messageTexte('de {ville}')));
+});
+after(async () => {
+  await appli?.arreter();
+});
+afterEach(async () => {
+  brancher(false);
+  await page.evaluate(() => {
+    const fermer = document.querySelector('#modale-actions button');
+    if (!document.getElementById('modale').hidden && fermer && !fermer.disabled) fermer.click();
+  });
+});
+
+test('la boîte montre la liste et les places, puis programme trois badges branchés tour à tour', async () => {
+  await ouvrirSerie();
+  const vue = await page.evaluate(() => ({
+    places: document.getElementById('serie-places').textContent,
+    refus: document.getElementById('serie-refus').textContent,
+    cellules: [...document.querySelectorAll('#serie-rangees tbody tr')].map((tr) => [...tr.cells].map((c) => c.textContent)),
+    commencer: !document.getElementById('serie-commencer').disabled,
+  }));
+  assert.equal(vue.places, 'Places des textes du programme : {nom}, {ville}');
+  assert.equal(vue.refus, '');
+  assert.deepEqual(vue.cellules, NOMS.map((n, k) => [String(k + 1), n, 'Lyon', 'à programmer']));
+  assert.ok(vue.commencer);
+
+  const avant = ouverturesUsb();
+  await page.click('#serie-commencer');
+  for (const [k, nom] of NOMS.entries()) {
+    await attendrePhrase(`Badge ${k + 1}/3 — ${nom} : branchez-le.`);
+    assert.equal(await page.$eval('#modale-actions button', (b) => b.disabled), true, 'la boîte reste ouverte');
+    brancher(true);
+    // The last badge ends the series without waiting for it to be unplugged.
+    await attendrePhrase(k < 2 ? `Badge ${k + 1}/3 programmé : débranchez-le.` : '3 badges programmés : la série est terminée.');
+    brancher(false);
+  }
+  const fin = await page.evaluate(() => ({
+    etats: [...document.querySelectorAll('#serie-rangees tbody tr')].map((tr) => tr.dataset.etat),
+    fermer: !document.querySelector('#modale-actions button').disabled,
+    arreter: document.getElementById('serie-arreter').hidden,
+  }));
+  assert.deepEqual(fin, { etats: ['programme', 'programme', 'programme'], fermer: true, arreter: true });
+  assert.equal(ouverturesUsb() - avant, 3);
+  const journal = lignesJournal(appli).map((l) => l.slice(24));
+  for (const k of [1, 2, 3]) assert.ok(journal.includes(`série : badge ${k}/3 programmé`), `badge ${k} au journal`);
+  // The template is left as it was.
+  assert.equal(await dansLaPage(page, (s) => s.programme.messages[0].contenu.texte), '{nom}');
+});
+
+test('« Arrêter » pendant l’attente d’un badge finit la série aussitôt, sans rien envoyer', async () => {
+  await ouvrirSerie();
+  await page.click('#serie-commencer');
+  await attendrePhrase('Badge 1/3 — Alice : branchez-le.');
+  const avant = ouverturesUsb();
+  const debut = Date.now();
+  await page.click('#serie-arreter');
+  await attendrePhrase("0 badge programmé sur 3 : la série s'est arrêtée avant le badge 1.", 2000);
+  assert.ok(Date.now() - debut < 2000);
+  assert.equal(ouverturesUsb(), avant);
+  assert.deepEqual(
+    await page.$$eval('#serie-rangees tbody tr', (trs) => trs.map((tr) => tr.dataset.etat)),
+    ['branchement', 'attente', 'attente'],
+  );
+  assert.equal(await page.$eval('#modale-actions button', (b) => b.disabled), false);
+});
