@@ -161,6 +161,9 @@ int main(int argc, char* argv[]) {
     coquille::fermer_sur_signal();
     qInstallMessageHandler(precedent);
     const int statut = application.exec();
+    // A series waiting for a badge would hold the pool, and so the end of the process, for
+    // ever: it stops now (after its send, when one is under way).
+    badge.serie().demander();
 
     using noyau::IssueFermeture;
     switch (noyau::ecrire_session_en_attente(hote, session, DELAI_ECRITURE_FERMETURE)) {

@@ -60,6 +60,7 @@ after(async () => {
   await appli?.arreter();
 });
 afterEach(async () => {
+  if (!appli) return;
   brancher(false);
   await page.evaluate(() => {
     const fermer = document.querySelector('#modale-actions button');
@@ -118,4 +119,15 @@ test('« Arrêter » pendant l’attente d’un badge finit la série aussitôt,
     ['branchement', 'attente', 'attente'],
   );
   assert.equal(await page.$eval('#modale-actions button', (b) => b.disabled), false);
+});
+
+test('fermer la fenêtre pendant qu’une série attend un badge termine l’application', async () => {
+  await ouvrirSerie();
+  await page.click('#serie-commencer');
+  await attendrePhrase('Badge 1/3 — Alice : branchez-le.');
+  const debut = Date.now();
+  const fin = await appli.arreter();
+  appli = null;
+  assert.deepEqual(fin, { code: 0, signal: null });
+  assert.ok(Date.now() - debut < 5000);
 });

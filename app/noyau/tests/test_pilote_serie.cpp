@@ -197,6 +197,29 @@ TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
     EXPECT_EQ(ouvertures_usb(), 0u);
 }
 
+TEST_F(PiloteSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
+    scenario({BADGE, "echec_ouverture Input/output error"});
+    std::optional<Resultat> fin;
+    std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 1); });
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    while (consignes().size() < 3 && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(table.executer("arreter_serie", Json::object(), contexte), Json(true));
+    tache.join();
+
+    const auto vues = consignes();
+    ASSERT_GE(vues.size(), 4u);
+    EXPECT_EQ(vues[2].first, "echec");
+    EXPECT_EQ(vues[2].second,
+              "Impossible de communiquer avec le badge. Débranchez-le puis rebranchez-le. "
+              "Rebranchez-le pour réessayer.");
+    EXPECT_EQ(vues.back().first, "terminer");
+    ASSERT_TRUE(fin && fin->has_value());
+    EXPECT_EQ((**fin)["programmes"], 0);
+    EXPECT_EQ((**fin)["suivant"], 1);
+    EXPECT_EQ(journal().find("série : badge"), std::string::npos);
+}
+
 TEST_F(PiloteSerie, UnDepartAuDelaDeLaListeEstRefuse) {
     const auto refus = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 2);
     ASSERT_FALSE(refus.has_value());
