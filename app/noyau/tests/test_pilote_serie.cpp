@@ -197,6 +197,29 @@ TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
     EXPECT_EQ(ouvertures_usb(), 0u);
 }
 
+TEST_F(PiloteSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
+    scenario({BADGE, "delai_ecriture_ms 40"});
+    std::optional<Resultat> fin;
+    std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 1); });
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    while (consignes().size() < 2 && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(consignes().back().first, "envoyer");
+    EXPECT_EQ(table.executer("arreter_serie", Json::object(), contexte), Json(true));
+    tache.join();
+
+    ASSERT_TRUE(fin && fin->has_value());
+    EXPECT_EQ((**fin)["programmes"], 1);
+    EXPECT_EQ((**fin)["suivant"], 2);
+    const auto vues = consignes();
+    ASSERT_EQ(vues.size(), 4u);
+    EXPECT_EQ(vues[2].first, "programme");
+    EXPECT_EQ(vues[3].first, "terminer");
+    EXPECT_NE(journal().find("série : badge 1/2 programmé"), std::string::npos);
+    EXPECT_NE(journal().find("envoi : terminé"), std::string::npos);
+    EXPECT_EQ(ouvertures_usb(), 1u);
+}
+
 TEST_F(PiloteSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
     scenario({BADGE, "echec_ouverture Input/output error"});
     std::optional<Resultat> fin;
