@@ -1870,7 +1870,7 @@ function programmerSerie() {
   modale(
     t('Programmer une série de badges'),
     [
-      noeud('p', { class: 'petit' }, t('Chaque ligne de la liste (CSV) donne un badge : les textes du programme actuel y prennent ses valeurs à la place de {colonne}.', { colonne: '{colonne}' })),
+      noeud('p', { class: 'petit' }, t('Chaque ligne de la liste (CSV) donne un badge : les textes du programme actuel y prennent ses valeurs à la place de {{colonne}}.')),
       noeud('div', { class: 'serie-choix' }, choisir, ' ', fichier),
       places,
       refus,
