@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "badge_essai.hpp"
 #include "commandes.hpp"
 #include "hote_essai.hpp"
 #include "moteur/encodage.hpp"
@@ -65,19 +66,7 @@ moteur::Encodage encodage_exemple() {
 
 class Envoi : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("LUMIVANE_FAUX_HIDAPI", (hote.racine() / "scenario.txt").c_str(), 1);
-    }
-
-    void scenario(const std::vector<std::string>& lignes) {
-        const fs::path provisoire = hote.racine() / "scenario.tmp";
-        {
-            std::ofstream fichier(provisoire);
-            fichier << "journal " << (hote.racine() / "usb.log").string() << "\n";
-            for (const auto& ligne : lignes) fichier << ligne << "\n";
-        }
-        fs::rename(provisoire, hote.racine() / "scenario.txt");
-    }
+    void scenario(const std::vector<std::string>& lignes) { badge_usb.scenario(lignes); }
 
     Resultat envoyer(const Json& programme, bool debug) {
         return table.executer("envoyer", Json{{"programme", programme}, {"debug", debug}},
@@ -101,7 +90,7 @@ class Envoi : public ::testing::Test {
     // words after the event name.
     std::vector<std::vector<std::string>> appels_usb(const std::string& nom) const {
         std::vector<std::vector<std::string>> appels;
-        std::ifstream fichier(hote.racine() / "usb.log");
+        std::ifstream fichier(badge_usb.journal_usb());
         for (std::string ligne; std::getline(fichier, ligne);) {
             std::istringstream mots(ligne);
             std::string micro, fil, evenement;
@@ -123,6 +112,7 @@ class Envoi : public ::testing::Test {
     }
 
     essai::HoteEssai hote;
+    essai::BadgeEssai badge_usb{hote.racine()};
     SuiviBadge badge;
     Contexte contexte{hote, badge};
     TableCommandes table = table_commandes();

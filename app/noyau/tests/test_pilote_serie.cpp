@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "badge_essai.hpp"
 #include "commandes.hpp"
 #include "hote_essai.hpp"
 #include "moteur/modele.hpp"
@@ -37,19 +38,7 @@ Json modele(std::vector<std::string> textes) {
 
 class PiloteSerie : public ::testing::Test {
   protected:
-    void SetUp() override {
-        setenv("LUMIVANE_FAUX_HIDAPI", (hote.racine() / "scenario.txt").c_str(), 1);
-    }
-
-    void scenario(const std::vector<std::string>& lignes) {
-        const fs::path provisoire = hote.racine() / "scenario.tmp";
-        {
-            std::ofstream fichier(provisoire);
-            fichier << "journal " << (hote.racine() / "usb.log").string() << "\n";
-            for (const auto& ligne : lignes) fichier << ligne << "\n";
-        }
-        fs::rename(provisoire, hote.racine() / "scenario.txt");
-    }
+    void scenario(const std::vector<std::string>& lignes) { badge_usb.scenario(lignes); }
 
     std::string liste(const std::string& contenu) {
         const fs::path chemin = hote.racine() / "liste.csv";
@@ -83,7 +72,7 @@ class PiloteSerie : public ::testing::Test {
     }
 
     std::size_t ouvertures_usb() const {
-        std::ifstream fichier(hote.racine() / "usb.log");
+        std::ifstream fichier(badge_usb.journal_usb());
         std::size_t n = 0;
         for (std::string ligne; std::getline(fichier, ligne);)
             n += ligne.find(" ouverture ") != std::string::npos;
@@ -91,6 +80,7 @@ class PiloteSerie : public ::testing::Test {
     }
 
     essai::HoteEssai hote;
+    essai::BadgeEssai badge_usb{hote.racine()};
     SuiviBadge badge;
     Contexte contexte{hote, badge};
     TableCommandes table = table_commandes();
