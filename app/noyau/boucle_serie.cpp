@@ -80,4 +80,41 @@ std::vector<Consigne> BoucleSerie::arret_demande() {
     return terminer();
 }
 
+std::string ligne_journal_serie(std::size_t rang, std::optional<std::size_t> dernier) {
+    // NON-TRADUIT: a journal line, read by support whatever the language
+    std::string ligne = "série : badge " + std::to_string(rang);
+    if (dernier) ligne += "/" + std::to_string(*dernier);
+    // NON-TRADUIT: the same journal line
+    return ligne + " programmé";
+}
+
+Consigne conduire_serie(BoucleSerie& boucle, const MainsSerie& mains) {
+    std::vector<Consigne> consignes = boucle.demarrer();
+    std::string panne;  // the last failed send's sentence
+    for (;;) {
+        std::vector<Consigne> suite;
+        for (const Consigne& consigne : consignes) {
+            if (consigne.genre == Consigne::Genre::Terminer) return consigne;
+            mains.dire(consigne, panne);
+            if (consigne.genre != Consigne::Genre::Envoyer) continue;
+            const std::optional<std::string> echec = mains.envoyer(consigne.rang);
+            if (echec) panne = *echec;
+            if (mains.arret_demande()) (void)boucle.arret_demande();
+            suite = boucle.envoi_termine(!echec);
+        }
+        if (!suite.empty()) {
+            consignes = std::move(suite);
+            continue;
+        }
+        // Waiting for a badge to be plugged in or unplugged.
+        const unsigned badges = mains.arret_demande() ? 0 : mains.compter_badges();
+        if (mains.arret_demande()) {
+            consignes = boucle.arret_demande();
+            continue;
+        }
+        consignes = boucle.badges_vus(badges);
+        if (consignes.empty()) mains.patienter();
+    }
+}
+
 }  // namespace noyau

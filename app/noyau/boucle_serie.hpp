@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace noyau {
@@ -64,5 +66,31 @@ class BoucleSerie {
     bool plusieurs_dit_ = false;
     bool arret_en_attente_ = false;
 };
+
+// What a front does for the loop: the window (a task, stopped by a command) and the tool
+// (stopped by a signal) each give their own hands; the order of searches, sends and stops
+// is conduire_serie's alone.
+struct MainsSerie {
+    // Tells the user what the consigne asks (Annoncer, Plusieurs, Envoyer as it starts,
+    // Programme, Echec); `panne` is the last failed send's sentence, for Echec.
+    std::function<void(const Consigne&, const std::string& panne)> dire;
+    // Writes badge `rang`: nothing when it is written, else the failure's sentence.
+    std::function<std::optional<std::string>(std::size_t rang)> envoyer;
+    // How many badges are plugged in now.
+    std::function<unsigned()> compter_badges;
+    // Whether the user asked to stop.
+    std::function<bool()> arret_demande;
+    // Waits until the next search (at most POLL_SERIE), or less when a stop comes.
+    std::function<void()> patienter;
+};
+
+// The journal's line for badge `rang` of a series written ("série : badge 2/3 programmé",
+// without "/3" when the series has no end): data read by support, never translated.
+[[nodiscard]] std::string ligne_journal_serie(std::size_t rang, std::optional<std::size_t> dernier);
+
+// Runs the loop to its end with the front's hands, and gives its Terminer consigne.
+// A stop that comes during a search wins over what it saw; one during a send takes
+// effect once the send has ended.
+Consigne conduire_serie(BoucleSerie& boucle, const MainsSerie& mains);
 
 }  // namespace noyau

@@ -143,73 +143,41 @@ Resultat serie(Contexte& contexte, const moteur::Programme& modele, const std::s
             {{"total", std::to_string(dernier)}, {"depuis", std::to_string(depuis)}}));
 
     BoucleSerie boucle(depuis, dernier);
-    std::vector<Consigne> consignes = boucle.demarrer();
-    std::string panne;  // the last failed send's sentence
-    for (;;) {
-        std::vector<Consigne> suite;
-        for (const Consigne& consigne : consignes) {
-            using Genre = Consigne::Genre;
-            switch (consigne.genre) {
-                case Genre::Annoncer:
-                    annoncer(contexte.hote, consigne,
-                             phrase_serie_branchez(
-                                 consigne.rang, dernier,
-                                 libelle_rangee(modele, plan.liste, consigne.rang - 1)));
-                    break;
-                case Genre::Plusieurs:
-                    annoncer(contexte.hote, consigne, phrase_serie_plusieurs());
-                    break;
-                case Genre::Envoyer: {
-                    annoncer(contexte.hote, consigne, {});
-                    const auto envoi = envoyer_programme(
-                        contexte, remplir_rangee(modele, plan.liste, consigne.rang - 1));
-                    if (envoi) {
-                        // NON-TRADUIT: a journal line, read by support whatever the language
-                        std::string ligne = "série : badge " + std::to_string(consigne.rang);
-                        ligne += "/" + std::to_string(dernier);
-                        // NON-TRADUIT: the same journal line, as the command-line tool writes it
-                        journaliser(contexte.hote, ligne + " programmé");
-                    } else {
-                        panne = envoi.error();
-                    }
-                    // A stop during the send takes effect once it has ended.
-                    if (arret.demande()) (void)boucle.arret_demande();
-                    suite = boucle.envoi_termine(envoi.has_value());
-                    break;
-                }
-                case Genre::Programme:
-                    annoncer(contexte.hote, consigne,
-                             phrase_serie_programme(consigne.rang, dernier));
-                    break;
-                case Genre::Echec:
-                    annoncer(contexte.hote, consigne, panne + " " + phrase_serie_rebranchez());
-                    break;
-                case Genre::Terminer: {
-                    const std::string dernier_mot = bilan(boucle, consigne.rang);
-                    annoncer(contexte.hote, consigne, dernier_mot);
-                    Json fin = Json::object();
-                    fin["programmes"] = boucle.programmes();
-                    fin["a_programmer"] = boucle.a_programmer().value_or(0);
-                    fin["suivant"] = consigne.rang;
-                    fin["phrase"] = dernier_mot;
-                    return fin;
-                }
-            }
-        }
-        if (!suite.empty()) {
-            consignes = std::move(suite);
-            continue;
-        }
-        // Waiting for a badge to be plugged in or unplugged. A stop that comes during the
-        // search wins over what it saw: no send starts after it.
-        const unsigned badges = compter_badges(contexte);
-        if (arret.demande()) {
-            consignes = boucle.arret_demande();
-            continue;
-        }
-        consignes = boucle.badges_vus(badges);
-        if (consignes.empty() && arret.attendre(POLL_SERIE)) consignes = boucle.arret_demande();
-    }
+    MainsSerie mains;
+    mains.dire = [&](const Consigne& consigne, const std::string& panne) {
+        using Genre = Consigne::Genre;
+        std::string dit;
+        if (consigne.genre == Genre::Annoncer)
+            dit = phrase_serie_branchez(consigne.rang, dernier,
+                                        libelle_rangee(modele, plan.liste, consigne.rang - 1));
+        else if (consigne.genre == Genre::Plusieurs)
+            dit = phrase_serie_plusieurs();
+        else if (consigne.genre == Genre::Programme)
+            dit = phrase_serie_programme(consigne.rang, dernier);
+        else if (consigne.genre == Genre::Echec)
+            dit = panne + " " + phrase_serie_rebranchez();
+        annoncer(contexte.hote, consigne, dit);
+    };
+    mains.envoyer = [&](std::size_t rang) -> std::optional<std::string> {
+        const auto envoi =
+            envoyer_programme(contexte, remplir_rangee(modele, plan.liste, rang - 1));
+        if (!envoi) return envoi.error();
+        journaliser(contexte.hote, ligne_journal_serie(rang, dernier));
+        return std::nullopt;
+    };
+    mains.compter_badges = [&] { return compter_badges(contexte); };
+    mains.arret_demande = [&] { return arret.demande(); };
+    mains.patienter = [&] { (void)arret.attendre(POLL_SERIE); };
+
+    const Consigne fin = conduire_serie(boucle, mains);
+    const std::string dernier_mot = bilan(boucle, fin.rang);
+    annoncer(contexte.hote, fin, dernier_mot);
+    Json reponse = Json::object();
+    reponse["programmes"] = boucle.programmes();
+    reponse["a_programmer"] = boucle.a_programmer().value_or(0);
+    reponse["suivant"] = fin.rang;
+    reponse["phrase"] = dernier_mot;
+    return reponse;
 }
 
 Resultat arreter_serie(Contexte& contexte) {

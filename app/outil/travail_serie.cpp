@@ -151,15 +151,6 @@ std::string annonce(const Plan& plan, std::size_t rang) {
     return noyau::phrase_serie_branchez(rang, plan.dernier, libelle);
 }
 
-void journaliser_badge(const noyau::Contexte& contexte, std::size_t rang,
-                       std::optional<std::size_t> dernier) {
-    // NON-TRADUIT: a journal line, read by support whatever the language
-    std::string ligne = "série : badge " + std::to_string(rang);
-    if (dernier) ligne += "/" + std::to_string(*dernier);
-    // NON-TRADUIT: the same journal line
-    noyau::journaliser(contexte.hote, ligne + " programmé");
-}
-
 }  // namespace
 
 std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& demande,
@@ -170,60 +161,33 @@ std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& deman
 
     ecouter_les_arrets();
     noyau::BoucleSerie boucle(plan->depuis, plan->dernier);
-    std::vector<noyau::Consigne> consignes = boucle.demarrer();
-    std::string panne;  // the last failed send's sentence
-    for (;;) {
-        std::vector<noyau::Consigne> suite;
-        for (const noyau::Consigne& consigne : consignes) {
-            using Genre = noyau::Consigne::Genre;
-            switch (consigne.genre) {
-                case Genre::Annoncer:
-                    dire(annonce(*plan, consigne.rang));
-                    break;
-                case Genre::Plusieurs:
-                    dire(noyau::phrase_serie_plusieurs());
-                    break;
-                case Genre::Envoyer: {
-                    const Sortie envoi =
-                        envoyer_badge(moteur::vers_json(programme_du_badge(*plan, consigne.rang)));
-                    if (envoi)
-                        journaliser_badge(contexte, consigne.rang, plan->dernier);
-                    else
-                        panne = envoi.error().phrase;
-                    // A stop during the send takes effect once it has ended.
-                    if (arret_signale != 0) (void)boucle.arret_demande();
-                    suite = boucle.envoi_termine(envoi.has_value());
-                    break;
-                }
-                case Genre::Programme:
-                    dire(noyau::phrase_serie_programme(consigne.rang, plan->dernier));
-                    break;
-                case Genre::Echec:
-                    dire(panne + " " + noyau::phrase_serie_rebranchez());
-                    break;
-                case Genre::Terminer: {
-                    dire(noyau::phrase_serie_bilan(boucle.programmes(), boucle.a_programmer(),
-                                                   consigne.rang));
-                    const auto vise = boucle.a_programmer();
-                    // Without an end, a stop is how the series ends.
-                    return !vise || boucle.programmes() == *vise ? Statut::Reussite : Statut::Echec;
-                }
-            }
-        }
-        if (!suite.empty()) {
-            consignes = std::move(suite);
-            continue;
-        }
-        // Waiting for a badge to be plugged in or unplugged. A stop that comes during the
-        // search wins over what it saw: no send starts after it.
-        const unsigned badges = arret_signale != 0 ? 0 : compter_badges(table, contexte);
-        if (arret_signale != 0) {
-            consignes = boucle.arret_demande();
-            continue;
-        }
-        consignes = boucle.badges_vus(badges);
-        if (consignes.empty()) patienter();
-    }
+    noyau::MainsSerie mains;
+    mains.dire = [&](const noyau::Consigne& consigne, const std::string& panne) {
+        using Genre = noyau::Consigne::Genre;
+        if (consigne.genre == Genre::Annoncer)
+            dire(annonce(*plan, consigne.rang));
+        else if (consigne.genre == Genre::Plusieurs)
+            dire(noyau::phrase_serie_plusieurs());
+        else if (consigne.genre == Genre::Programme)
+            dire(noyau::phrase_serie_programme(consigne.rang, plan->dernier));
+        else if (consigne.genre == Genre::Echec)
+            dire(panne + " " + noyau::phrase_serie_rebranchez());
+    };
+    mains.envoyer = [&](std::size_t rang) -> std::optional<std::string> {
+        const Sortie envoi = envoyer_badge(moteur::vers_json(programme_du_badge(*plan, rang)));
+        if (!envoi) return envoi.error().phrase;
+        noyau::journaliser(contexte.hote, noyau::ligne_journal_serie(rang, plan->dernier));
+        return std::nullopt;
+    };
+    mains.compter_badges = [&] { return compter_badges(table, contexte); };
+    mains.arret_demande = [] { return arret_signale != 0; };
+    mains.patienter = patienter;
+
+    const noyau::Consigne fin = noyau::conduire_serie(boucle, mains);
+    dire(noyau::phrase_serie_bilan(boucle.programmes(), boucle.a_programmer(), fin.rang));
+    const auto vise = boucle.a_programmer();
+    // Without an end, a stop is how the series ends.
+    return !vise || boucle.programmes() == *vise ? Statut::Reussite : Statut::Echec;
 }
 
 }  // namespace outil
