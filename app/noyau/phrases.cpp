@@ -227,6 +227,11 @@ std::string phrase_serie_branchez(std::size_t rang, std::optional<std::size_t> t
                    {{"rang", nombre(rang)}, {"total", nombre(*total)}, {"libelle", libelle}});
 }
 
+std::string phrase_liste_sans_rangee(std::string_view chemin) {
+    return remplir(_("La liste « {chemin} » n'a aucune ligne après ses noms de colonnes."),
+                   {{"chemin", chemin}});
+}
+
 std::string phrase_serie_plusieurs() {
     return _("Plusieurs badges sont branchés : n'en laissez qu'un.");
 }

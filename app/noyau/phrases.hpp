@@ -76,6 +76,9 @@ struct ErreurRangee;        // serie.hpp
 // A row whose programme cannot be written once filled, with the value that makes it too long.
 [[nodiscard]] std::string phrase(const ErreurRangee&);
 
+// A list with its column names and no row after them.
+[[nodiscard]] std::string phrase_liste_sans_rangee(std::string_view chemin);
+
 // What the series says while it runs. `rang` counts from 1; `total` is the last badge of
 // the series, when it has one; `libelle` names the row (empty without a list).
 [[nodiscard]] std::string phrase_serie_branchez(std::size_t rang, std::optional<std::size_t> total,

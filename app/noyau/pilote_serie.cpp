@@ -34,9 +34,7 @@ std::optional<std::string> refus_liste(const std::string& chemin, Liste& liste) 
     auto lue = lire_liste(*octets);
     if (!lue) return phrase(lue.error());
     liste = std::move(*lue);
-    if (liste.lignes.empty())
-        return remplir(_("La liste « {chemin} » n'a aucune ligne après ses noms de colonnes."),
-                       {{"chemin", chemin}});
+    if (liste.lignes.empty()) return phrase_liste_sans_rangee(chemin);
     return std::nullopt;
 }
 

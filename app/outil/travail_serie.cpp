@@ -110,10 +110,7 @@ std::expected<Plan, Refus> preparer(const Json& json, const DemandeSerie& demand
         auto liste = noyau::lire_liste(*octets);
         if (!liste) return std::unexpected(echec(noyau::phrase(liste.error())));
         if (liste->lignes.empty())
-            return std::unexpected(
-                echec(remplir(_("La liste « {chemin} » n'a aucune ligne après ses noms de "
-                                "colonnes."),
-                              {{"chemin", demande.liste}})));
+            return std::unexpected(echec(noyau::phrase_liste_sans_rangee(demande.liste)));
         plan.liste = std::move(*liste);
         plan.dernier = plan.liste.lignes.size();
     } else {
