@@ -199,16 +199,28 @@ function t(texte, valeurs = {}) {
 // beyond. Without a catalogue entry, the French source: singular for 0 and 1.
 const ORDRE_CATEGORIES = ['zero', 'one', 'two', 'few', 'many', 'other'];
 
+// The plural rules of a language, its categories in the catalogue's order, and its number
+// format: made once per language, since the gauge words a number at each change.
+const FORMES_DES_LANGUES = new Map();
+function formesDe(code) {
+  if (!FORMES_DES_LANGUES.has(code)) {
+    const regles = new Intl.PluralRules(code);
+    const categories = ORDRE_CATEGORIES.filter((c) => regles.resolvedOptions().pluralCategories.includes(c));
+    const nombres = new Intl.NumberFormat(code, { useGrouping: false });
+    FORMES_DES_LANGUES.set(code, { regles, categories, nombres });
+  }
+  return FORMES_DES_LANGUES.get(code);
+}
+
 function tn(singulier, pluriel, n, valeurs = {}) {
   const formes = etat.langue.pluriels[singulier];
   let texte;
   if (Array.isArray(formes) && formes.length > 0 && formes.every((f) => f !== '')) {
-    const regles = new Intl.PluralRules(etat.langue.code);
-    const categories = ORDRE_CATEGORIES.filter((c) => regles.resolvedOptions().pluralCategories.includes(c));
+    const { regles, categories } = formesDe(etat.langue.code);
     const rang = categories.indexOf(regles.select(n));
     texte = formes[Math.min(Math.max(rang, 0), formes.length - 1)];
   } else {
-    texte = new Intl.PluralRules('fr').select(n) === 'one' ? singulier : pluriel;
+    texte = formesDe('fr').regles.select(n) === 'one' ? singulier : pluriel;
   }
   return remplirTexte(texte, valeurs);
 }
@@ -217,7 +229,7 @@ function tn(singulier, pluriel, n, valeurs = {}) {
 // groups: the application writes its own counts without them, so the page's gauge words a
 // count as the command-line tool does, and "1250 colonnes" stays as French has always read.
 function nombreEcrit(n) {
-  return new Intl.NumberFormat(etat.langue.code, { useGrouping: false }).format(n);
+  return formesDe(etat.langue.code).nombres.format(n);
 }
 
 // A translated text cut at its places, for a sentence that holds elements (a word in bold):
