@@ -32,7 +32,9 @@ const ARGUMENTS_LUS = {
 
 function texte(noeud) {
   if (noeud.type === 'Literal' && typeof noeud.value === 'string') return noeud.value;
-  if (noeud.type === 'TemplateLiteral') return noeud.quasis.map((q) => q.value.cooked ?? q.value.raw).join('{…}');
+  if (noeud.type === 'TemplateLiteral') {
+    return noeud.quasis.map((q) => q.value.cooked ?? q.value.raw).join('{…}');
+  }
   return null;
 }
 
@@ -53,10 +55,13 @@ function place(noeud, parent) {
     if (rang < 0 || appelee === null) return [false, false];
     const marque = Object.hasOwn(MARQUES, appelee) && rang < MARQUES[appelee];
     const lu = (Object.hasOwn(ARGUMENTS_LUS, appelee) && ARGUMENTS_LUS[appelee](rang))
-      || (appelee === 'setAttribute' && rang === 1 && PROPRIETES_LUES.has(texte(parent.arguments[0])));
+      || (appelee === 'setAttribute' && rang === 1
+        && PROPRIETES_LUES.has(texte(parent.arguments[0])));
     return [marque, lu];
   }
-  if (parent.type === 'Property' && parent.value === noeud) return [false, PROPRIETES_LUES.has(nom(parent.key))];
+  if (parent.type === 'Property' && parent.value === noeud) {
+    return [false, PROPRIETES_LUES.has(nom(parent.key))];
+  }
   if (parent.type === 'AssignmentExpression' && parent.right === noeud) {
     return [false, ['textContent', 'innerText'].includes(nom(parent.left))];
   }
@@ -91,6 +96,7 @@ function chaines(source) {
           visiter(o, noeud);
           return;
         }
+        if (o.type === 'TemplateLiteral') o.expressions.forEach((e) => visiter(e, o));
         if (groupe) {
           groupe[1] += t;
           return;
@@ -98,7 +104,6 @@ function chaines(source) {
         const [marque, lu] = k === 0 ? place(noeud, parent) : [false, false];
         groupe = [o.loc.start.line, t, marque, lu];
         resultat.push(groupe);
-        if (o.type === 'TemplateLiteral') o.expressions.forEach((e) => visiter(e, o));
       });
       return;
     }

@@ -13,11 +13,11 @@
                                  no French text the user reads is left unmarked in the C++
                                  sources, the page's scripts (ui/**/*.js) and ui/index.html
                                  (or in the FICHIERs given); a text that stays French is
-                                 written to the journal (see POUR_LE_JOURNAL) or follows a
-                                 comment NON-TRADUIT: <why>
+                                 written to the journal (APPEL_POUR_LE_JOURNAL) or follows
+                                 a comment NON-TRADUIT: <why>
 
 The marked texts: _("…"), N_("…") and n_("…", "…", n) in C++; t("…"), tn("…", "…", n) and
-N_("…") in the page's script; elements and attributes marked data-t and data-t-attr in
+N_("…") in the page's scripts; elements and attributes marked data-t and data-t-attr in
 index.html; Name, Comment and Keywords of the desktop entry; the metainfo's texts.
 """
 import fnmatch
@@ -154,10 +154,8 @@ class TextesHtml(html.parser.HTMLParser):
 
     def handle_data(self, donnees):
         if self._pile:
+            # Text beside elements in an unmarked parent is kept with the parent's text.
             self._pile[-1][1].append(donnees)
-            if not self._pile[-1][0] and donnees.strip():
-                # Text beside elements in an unmarked parent: kept with the parent's text.
-                pass
 
 
 def lire_html(chemin):
@@ -219,9 +217,10 @@ def extraire_modele(sortie, silence=False):
 def marquer_places(modele):
     """Flags python-brace-format each text that holds a {place}, so that msgfmt --check-format
     (the build's and the check's) and the translators' tools compare its places. xgettext's
-    --flag=…:python-brace-format would do it, but xgettext (0.21 and 0.23) applies that flag
-    to Python sources only, not to C++ or JavaScript."""
-    pot = polib.pofile(modele, wrapwidth=0)  # no wrapping: msgcat rewraps the texts, and leaves comments whole
+    --flag=…:python-brace-format cannot: it keeps a format's flags for the languages of that
+    format, and -L C++ or -L JavaScript ignore it (xgettext 0.21)."""
+    # Written unwrapped: msgcat then wraps the texts as xgettext does, and keeps comments whole.
+    pot = polib.pofile(modele, wrapwidth=0)
     for e in pot:
         if (places(e.msgid) or places(e.msgid_plural)) and FORMAT_DES_PLACES not in e.flags:
             e.flags.append(FORMAT_DES_PLACES)
@@ -431,11 +430,12 @@ def verifier_catalogue(code, modele_frais):
         fautes.append(f"{nom} : msgfmt --check le refuse :\n" + verdict.stderr.rstrip())
     # The entries msgfmt refused, said again below in our words (both sides of each place).
     debuts = sorted(e.linenum for e in polib.pofile(chemin))
-    refusees = {max((d for d in debuts if d <= int(l)), default=0)
-                for l in re.findall(rf"^{re.escape(chemin)}:(\d+): (?!warning)", verdict.stderr, re.M)}
+    lignes = re.findall(rf"^{re.escape(chemin)}:(\d+): (?!warning)", verdict.stderr, re.M)
+    refusees = {max((d for d in debuts if d <= int(l)), default=0) for l in lignes}
     textes = textes_po(chemin)
     attendus = textes_po(modele_frais)
-    trouve = re.search(r"nplurals\s*=\s*(\d+)", polib.pofile(chemin).metadata.get("Plural-Forms", ""))
+    regle = polib.pofile(chemin).metadata.get("Plural-Forms", "")
+    trouve = re.search(r"nplurals\s*=\s*(\d+)", regle)
     nombre_formes = int(trouve.group(1)) if trouve else 2
     for cle, e in attendus.items():
         if cle not in textes:
@@ -619,7 +619,11 @@ def chaines_cpp(fichiers):
 
 def chaines_page(fichiers):
     """{file: [(line, text, marked, read)…]} of the page's scripts, read by acorn (see
-    scripts/chaines_page.mjs)."""
+    scripts/chaines_page.mjs). Not by xgettext --extract-all: xgettext 0.21 (Debian 12) skips
+    template literals, and a shift "<<", which it takes for an XML literal, makes it lose every
+    string after it. acorn (node-acorn, on Debian 12 and 13) reads the modules whole; xgettext
+    still extracts the marked texts into the template, and marques_non_extraites says what it
+    misses."""
     lecteur = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chaines_page.mjs")
     try:
         resultat = subprocess.run(["node", lecteur, *fichiers], cwd=RACINE, capture_output=True,
@@ -726,7 +730,8 @@ def verifier(arguments):
               file=sys.stderr)
     if oublies or perdus:
         sys.exit(f"{len(oublies) + len(perdus)} texte(s) à reprendre. Marquez chaque texte que "
-                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans les scripts de la page ; "
+                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans les scripts "
+                 "de la page ; "
                  "data-t, data-t-attr dans ui/index.html. Un texte qui doit rester en français "
                  "(nom de fichier, mot d'un protocole) est précédé d'un commentaire « NON-TRADUIT: "
                  "<raison> ».")
