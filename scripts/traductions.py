@@ -291,10 +291,13 @@ def formes(e):
     return [e.msgstr_plural[k] for k in sorted(e.msgstr_plural)] if e.msgid_plural else [e.msgstr]
 
 
-def textes_po(chemin):
-    """The entries of a catalogue that are texts (not obsolete), by key."""
+def textes_po(catalogue):
+    """The entries of a catalogue (its path or its polib.POFile) that are texts (not obsolete),
+    by key."""
+    if isinstance(catalogue, str):
+        catalogue = polib.pofile(catalogue)
     return {(e.msgctxt, e.msgid, e.msgid_plural or None): e
-            for e in polib.pofile(chemin) if not e.obsolete and e.msgid != ""}
+            for e in catalogue if not e.obsolete and e.msgid != ""}
 
 
 # ---------------------------------------------------------------- the catalogues' check
@@ -341,9 +344,10 @@ def apercu(texte, longueur=90):
 # msgfmt --check-format reads a text flagged python-brace-format with Python's rule, which is
 # ours for plain names ({nom}, {n}) in a text without a lone brace. What it misses, left to
 # fautes_places:
-# - a text Python's rule refuses: "{ nom }", "{Société 2}", "{}", a lone "{" (msgfmt then
-#   compares nothing: "Bonjour {Société 2}" → "Hello" passes);
-# - a format after the name: "{n:>3}" is "n" to Python, a place named "n:>3" to us;
+# - a text Python's rule refuses: "{ nom }", "{Société 2}", a lone "{" (msgfmt then compares
+#   nothing: "Bonjour {Société 2}" → "Hello" passes);
+# - a place Python reads otherwise: "{n:>3}" is "n" to it (a place named "n:>3" to us), "{}"
+#   a number;
 # - the forms of a plural: msgfmt compares each to msgid_plural, and a form used for one
 #   number only checks that it adds no place: "{nom} : un message" / "{nom} : {n} messages"
 #   translated "One message" loses {nom} and passes.
@@ -429,13 +433,13 @@ def verifier_catalogue(code, modele_frais):
     if verdict.returncode != 0:
         fautes.append(f"{nom} : msgfmt --check le refuse :\n" + verdict.stderr.rstrip())
     # The entries msgfmt refused, said again below in our words (both sides of each place).
-    debuts = sorted(e.linenum for e in polib.pofile(chemin))
+    catalogue = polib.pofile(chemin)
+    debuts = sorted(e.linenum for e in catalogue)
     lignes = re.findall(rf"^{re.escape(chemin)}:(\d+): (?!warning)", verdict.stderr, re.M)
     refusees = {max((d for d in debuts if d <= int(l)), default=0) for l in lignes}
-    textes = textes_po(chemin)
+    textes = textes_po(catalogue)
     attendus = textes_po(modele_frais)
-    regle = polib.pofile(chemin).metadata.get("Plural-Forms", "")
-    trouve = re.search(r"nplurals\s*=\s*(\d+)", regle)
+    trouve = re.search(r"nplurals\s*=\s*(\d+)", catalogue.metadata.get("Plural-Forms", ""))
     nombre_formes = int(trouve.group(1)) if trouve else 2
     for cle, e in attendus.items():
         if cle not in textes:
