@@ -11,7 +11,7 @@ paquets=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base pcf2bdf
   clang-19 libclang-rt-19-dev clang-format-19
-  gettext locales qt6-translations-l10n
+  gettext locales qt6-translations-l10n python3-polib node-acorn
   python3 dpkg-dev lintian desktop-file-utils appstream
   debootstrap
 )

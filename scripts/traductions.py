@@ -11,16 +11,16 @@
                                  source; the committed template is up to date
   traductions.py verifier non-marques [--racine DOSSIER] [FICHIER…]
                                  no French text the user reads is left unmarked in the C++
-                                 sources, ui/app.js and ui/index.html (or in the FICHIERs
-                                 given); a text that stays French follows a comment
-                                 NON-TRADUIT: <why>
+                                 sources, the page's scripts (ui/**/*.js) and ui/index.html
+                                 (or in the FICHIERs given); a text that stays French is
+                                 written to the journal (APPEL_POUR_LE_JOURNAL) or follows
+                                 a comment NON-TRADUIT: <why>
 
 The marked texts: _("…"), N_("…") and n_("…", "…", n) in C++; t("…"), tn("…", "…", n) and
-N_("…") in the page's script; elements and attributes marked data-t and data-t-attr in
+N_("…") in the page's scripts; elements and attributes marked data-t and data-t-attr in
 index.html; Name, Comment and Keywords of the desktop entry; the metainfo's texts.
 """
 import fnmatch
-import gettext
 import html.parser
 import json
 import os
@@ -28,6 +28,14 @@ import re
 import subprocess
 import sys
 import tempfile
+
+try:
+    import polib
+except ImportError:
+    # A python3 other than Debian's (pyenv, a virtual environment): the polib that the
+    # python3-polib package installs, a single pure-Python file.
+    sys.path.append("/usr/lib/python3/dist-packages")
+    import polib
 
 RACINE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PO = os.path.join(RACINE, "po")
@@ -66,6 +74,10 @@ def choisir_racine(dossier):
 def sources_cpp():
     return [f for f in fichiers_suivis("moteur/*.cpp", "moteur/*.hpp", "app/*.cpp", "app/*.hpp")
             if "/tests/" not in f]
+
+
+def sources_page():
+    return fichiers_suivis("ui/*.js", "ui/*.mjs")
 
 
 def langues():
@@ -142,10 +154,8 @@ class TextesHtml(html.parser.HTMLParser):
 
     def handle_data(self, donnees):
         if self._pile:
+            # Text beside elements in an unmarked parent is kept with the parent's text.
             self._pile[-1][1].append(donnees)
-            if not self._pile[-1][0] and donnees.strip():
-                # Text beside elements in an unmarked parent: kept with the parent's text.
-                pass
 
 
 def lire_html(chemin):
@@ -155,23 +165,21 @@ def lire_html(chemin):
     return lecteur
 
 
-def echapper_po(texte):
-    return texte.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-
-
 def ecrire_pot_html(sortie, chemin, textes):
-    with open(sortie, "w", encoding="utf-8") as f:
-        f.write('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n')
-        vus = {}
-        for texte, ligne in textes:
-            vus.setdefault(texte, []).append(ligne)
-        for texte, lignes in vus.items():
-            f.write("#: " + " ".join(f"{chemin}:{l}" for l in lignes) + "\n")
-            f.write(f'msgid "{echapper_po(texte)}"\nmsgstr ""\n\n')
+    pot = polib.POFile(wrapwidth=79)
+    pot.metadata = {"Content-Type": "text/plain; charset=UTF-8"}
+    entrees = {}
+    for texte, ligne in textes:
+        if texte not in entrees:
+            entrees[texte] = polib.POEntry(msgid=texte, msgstr="")
+            pot.append(entrees[texte])
+        entrees[texte].occurrences.append((chemin, str(ligne)))
+    pot.save(sortie)
 
 
 MOTS_CLES_CPP = ["_", "N_", "n_:1,2"]
 MOTS_CLES_JS = ["t", "tn:1,2", "N_"]
+FORMAT_DES_PLACES = "python-brace-format"
 
 
 def extraire_modele(sortie, silence=False):
@@ -183,7 +191,7 @@ def extraire_modele(sortie, silence=False):
         html = os.path.join(dossier, "html.pot")
         ecrire_pot_html(html, "ui/index.html", lire_html("ui/index.html").marques)
         xgettext(sortie, "C++", sources_cpp(), MOTS_CLES_CPP, silence=silence)
-        xgettext(sortie, "JavaScript", ["ui/app.js"], MOTS_CLES_JS, silence=silence, joindre=True)
+        xgettext(sortie, "JavaScript", sources_page(), MOTS_CLES_JS, silence=silence, joindre=True)
         xgettext(sortie, "PO", [html], [], silence=silence, joindre=True)
         bureau = fichiers_suivis("packaging/*.desktop.in")
         if bureau:
@@ -192,6 +200,7 @@ def extraire_modele(sortie, silence=False):
         if metainfo:
             xgettext(sortie, None, metainfo, [], silence=silence, joindre=True,
                      autres=["--its=/usr/share/gettext/its/metainfo.its"])
+        marquer_places(sortie)
         subprocess.run(["msgcat", "--sort-by-file", "-o", sortie, sortie], check=True)
         # xgettext's header names the package; its date would change the template at each
         # extraction.
@@ -203,6 +212,19 @@ def extraire_modele(sortie, silence=False):
         texte = "".join(l for l in texte.splitlines(True) if not l.startswith('"POT-Creation-Date:'))
         with open(sortie, "w", encoding="utf-8") as f:
             f.write(texte)
+
+
+def marquer_places(modele):
+    """Flags python-brace-format each text that holds a {place}, so that msgfmt --check-format
+    (the build's and the check's) and the translators' tools compare its places. xgettext's
+    --flag=…:python-brace-format cannot: it keeps a format's flags for the languages of that
+    format, and -L C++ or -L JavaScript ignore it (xgettext 0.21)."""
+    # Written unwrapped: msgcat then wraps the texts as xgettext does, and keeps comments whole.
+    pot = polib.pofile(modele, wrapwidth=0)
+    for e in pot:
+        if (places(e.msgid) or places(e.msgid_plural)) and FORMAT_DES_PLACES not in e.flags:
+            e.flags.append(FORMAT_DES_PLACES)
+    pot.save(modele)
 
 
 def extraire():
@@ -251,124 +273,67 @@ def ecrire_francais(catalogue):
 def page(catalogue_po, sortie):
     """The catalogue as the page's t() and tn() read it: {"langue", "textes": {source:
     translation}, "pluriels": {singular source: [forms…]}}. Untranslated and fuzzy entries
-    are left out (msgfmt drops them): the page then shows the source."""
-    with tempfile.TemporaryDirectory() as dossier:
-        mo = os.path.join(dossier, "c.mo")
-        subprocess.run(["msgfmt", "-o", mo, catalogue_po], check=True)
-        with open(mo, "rb") as f:
-            traductions = gettext.GNUTranslations(f)
+    are left out, as msgfmt leaves them out of a .mo: the page then shows the source."""
     textes, pluriels = {}, {}
-    for cle, valeur in sorted(traductions._catalog.items(), key=lambda e: str(e[0])):
-        if isinstance(cle, tuple):
-            source, rang = cle
-            pluriels.setdefault(source, {})[rang] = valeur
-        elif cle:
-            textes[cle] = valeur
-    pluriels = {s: [formes[i] for i in sorted(formes)] for s, formes in pluriels.items()}
+    for e in sorted(polib.pofile(catalogue_po).translated_entries(), key=lambda e: e.msgid):
+        if e.msgid_plural:
+            pluriels[e.msgid] = formes(e)
+        else:
+            textes[e.msgid] = e.msgstr
     code = os.path.splitext(os.path.basename(catalogue_po))[0]
     with open(sortie, "w", encoding="utf-8") as f:
         json.dump({"langue": code, "textes": textes, "pluriels": pluriels}, f,
                   ensure_ascii=False, separators=(",", ":"))
 
 
-# ---------------------------------------------------------------- reading catalogues
-
-class Entree:
-    """One entry of a .po or .pot file."""
-
-    def __init__(self, ligne):
-        self.ligne = ligne           # where its msgid is
-        self.msgctxt = None
-        self.msgid = ""
-        self.msgid_pluriel = None
-        self.msgstr = []             # one form, or one per plural form
-        self.drapeaux = set()        # fuzzy, c-format…
-        self.extraits = []           # #. comments
-        self.references = []         # (file, line) of #:
-        self.obsolete = False
-
-    def cle(self):
-        return (self.msgctxt, self.msgid, self.msgid_pluriel)
+def formes(e):
+    """The translations of an entry: its one msgstr, or its plural forms in order."""
+    return [e.msgstr_plural[k] for k in sorted(e.msgstr_plural)] if e.msgid_plural else [e.msgstr]
 
 
-ECHAPPEMENTS_PO = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "\\": "\\", "a": "\a", "b": "\b",
-                   "f": "\f", "v": "\v"}
-
-
-def chaine_po(texte, chemin, numero):
-    texte = texte.strip()
-    if len(texte) < 2 or texte[0] != '"' or texte[-1] != '"':
-        raise SystemExit(f"{chemin}:{numero}: chaîne attendue entre guillemets")
-    return re.sub(r'\\(.)', lambda m: ECHAPPEMENTS_PO.get(m.group(1), m.group(1)), texte[1:-1])
-
-
-def lire_po(chemin):
-    """The entries of a .po or .pot file, the header first; obsolete ones (#~) marked so."""
-    entrees, courante, champ = [], None, None
-    with open(chemin, encoding="utf-8") as f:
-        lignes = f.read().splitlines()
-    for numero, ligne in enumerate(lignes, 1):
-        obsolete = ligne.startswith("#~")
-        if obsolete:
-            ligne = ligne[2:].lstrip()
-        if not ligne.strip():
-            courante, champ = None, None
-            continue
-        # An entry ends with its translations: what follows them starts the next one.
-        debut = ligne.startswith("#") or ligne.startswith("msgctxt") or ligne.startswith("msgid ")
-        if courante is None or (debut and courante.msgstr):
-            courante, champ = Entree(numero), None
-            entrees.append(courante)
-        courante.obsolete = courante.obsolete or obsolete
-        if ligne.startswith("#"):
-            if ligne.startswith("#,"):
-                courante.drapeaux.update(d.strip() for d in ligne[2:].split(",") if d.strip())
-            elif ligne.startswith("#."):
-                courante.extraits.append(ligne[2:].strip())
-            elif ligne.startswith("#:"):
-                for ref in ligne[2:].split():
-                    fichier, _, num = ref.rpartition(":")
-                    courante.references.append((fichier, int(num)) if num.isdigit() else (ref, 0))
-            continue
-        if ligne.startswith('"'):
-            if champ is None:
-                raise SystemExit(f"{chemin}:{numero}: suite de chaîne sans champ")
-            valeur = chaine_po(ligne, chemin, numero)
-        else:
-            mot, _, reste = ligne.partition(" ")
-            rang = re.fullmatch(r"msgstr(?:\[(\d+)\])?", mot)
-            if rang:
-                champ = int(rang.group(1) or 0)
-                while len(courante.msgstr) <= champ:
-                    courante.msgstr.append("")
-            elif mot in ("msgctxt", "msgid", "msgid_plural"):
-                champ = {"msgid_plural": "msgid_pluriel"}.get(mot, mot)
-                setattr(courante, champ, "")
-                if mot == "msgid":
-                    courante.ligne = numero
-            else:
-                raise SystemExit(f"{chemin}:{numero}: ligne illisible : {ligne}")
-            valeur = chaine_po(reste, chemin, numero)
-        if isinstance(champ, int):
-            courante.msgstr[champ] += valeur
-        else:
-            setattr(courante, champ, getattr(courante, champ) + valeur)
-    return entrees
-
-
-def textes_po(entrees):
-    """The entries that are texts (not the header, not obsolete), by key."""
-    return {e.cle(): e for e in entrees if not e.obsolete and e.msgid != ""}
+def textes_po(catalogue):
+    """The entries of a catalogue (its path or its polib.POFile) that are texts (not obsolete),
+    by key."""
+    if isinstance(catalogue, str):
+        catalogue = polib.pofile(catalogue)
+    return {(e.msgctxt, e.msgid, e.msgid_plural or None): e
+            for e in catalogue if not e.obsolete and e.msgid != ""}
 
 
 # ---------------------------------------------------------------- the catalogues' check
 
-# A named place of remplir() (C++) and remplirTexte() (page): {nom}; "{{" and "}}" are braces.
-PLACE = re.compile(r"\{\{|\}\}|\{([A-Za-z_][A-Za-z0-9_]*)\}")
+# How a text is cut at its places, the rule of the application and the page (the table of
+# cases tests/cas/places.json): "{{" and "}}" write one brace; a place is "{", any characters
+# but braces, "}", named by what is between without the spaces around it; any other brace is
+# alone.
+MORCEAU = re.compile(r"\{\{|\}\}|\{([^{}]*)\}|[{}]")
+
+
+def morceaux(texte):
+    """The pieces of `texte`: ("texte", written text), ("place", name) or ("seule", brace)."""
+    resultat, fin = [], 0
+
+    def ecrire(genre, valeur):
+        if genre == "texte" and resultat and resultat[-1][0] == "texte":
+            resultat[-1] = ("texte", resultat[-1][1] + valeur)
+        elif valeur or genre == "place":
+            resultat.append((genre, valeur))
+
+    for m in MORCEAU.finditer(texte):
+        ecrire("texte", texte[fin:m.start()])
+        if m.group(0) in ("{{", "}}"):
+            ecrire("texte", m.group(0)[0])
+        elif m.group(1) is not None:
+            ecrire("place", m.group(1).strip(" "))
+        else:
+            ecrire("seule", m.group(0))
+        fin = m.end()
+    ecrire("texte", texte[fin:])
+    return resultat
 
 
 def places(texte):
-    return {m.group(1) for m in PLACE.finditer(texte) if m.group(1)}
+    return {nom for genre, nom in morceaux(texte or "") if genre == "place"}
 
 
 def apercu(texte, longueur=90):
@@ -376,15 +341,36 @@ def apercu(texte, longueur=90):
     return texte if len(texte) <= longueur else texte[:longueur - 1] + "…"
 
 
+# msgfmt --check-format reads a text flagged python-brace-format with Python's rule, which is
+# ours for plain names ({nom}, {n}) in a text without a lone brace. What it misses, left to
+# fautes_places:
+# - a text Python's rule refuses: "{ nom }", "{Société 2}", a lone "{" (msgfmt then compares
+#   nothing: "Bonjour {Société 2}" → "Hello" passes);
+# - a place Python reads otherwise: "{n:>3}" is "n" to it (a place named "n:>3" to us), "{}"
+#   a number;
+# - the forms of a plural: msgfmt compares each to msgid_plural, and a form used for one
+#   number only checks that it adds no place: "{nom} : un message" / "{nom} : {n} messages"
+#   translated "One message" loses {nom} and passes.
+NOM_SIMPLE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+def lu_par_msgfmt(e):
+    """Whether msgfmt --check-format compares the places of `e` as our rule does."""
+    if FORMAT_DES_PLACES not in e.flags or e.msgid_plural:
+        return False
+    return all(m.group(0) in ("{{", "}}") or NOM_SIMPLE.fullmatch(m.group(1) or "")
+               for texte in (e.msgid, e.msgstr) for m in MORCEAU.finditer(texte))
+
+
 def fautes_places(entree, nombre_formes):
     """What the translations of `entree` do to the named places of its source."""
-    if entree.msgid_pluriel is None:
+    if not entree.msgid_plural:
         attendues = places(entree.msgid)
-        trouvees = places(entree.msgstr[0]) if entree.msgstr else set()
+        trouvees = places(entree.msgstr)
         return [faute_places(attendues, attendues, trouvees, "")] if attendues != trouvees else []
-    singulier, pluriel = places(entree.msgid), places(entree.msgid_pluriel)
+    singulier, pluriel = places(entree.msgid), places(entree.msgid_plural)
     fautes = []
-    for rang, forme in enumerate(entree.msgstr):
+    for rang, forme in enumerate(formes(entree)):
         trouvees = places(forme)
         # A form may drop a place that only one of the French forms carries (the singular
         # often says "un" where the plural says {n}); it may not invent or rename one, and
@@ -407,12 +393,6 @@ def faute_places(attendues, permises, trouvees, forme):
     return forme, detail
 
 
-def nombre_formes_po(entrees):
-    entete = next((e for e in entrees if e.msgid == "" and not e.obsolete), None)
-    trouve = re.search(r"nplurals\s*=\s*(\d+)", entete.msgstr[0] if entete and entete.msgstr else "")
-    return int(trouve.group(1)) if trouve else 2
-
-
 def relatif(chemin):
     return os.path.relpath(chemin, RACINE)
 
@@ -421,13 +401,13 @@ def verifier_modele(modele_frais):
     """The committed template against the one the sources give. The #: references are not
     compared: they move with every edit above a marked text, and nothing reads them but the
     translator looking for context."""
-    frais = textes_po(lire_po(modele_frais))
+    frais = textes_po(modele_frais)
     if not os.path.exists(MODELE):
         return [f"{relatif(MODELE)} manque : lancez make traductions"]
-    engage = textes_po(lire_po(MODELE))
+    engage = textes_po(MODELE)
 
     def contenu(e):
-        return (e.extraits, sorted(e.drapeaux))
+        return (e.comment, sorted(e.flags))
 
     ajoutes = [e for k, e in frais.items() if k not in engage]
     retires = [e for k, e in engage.items() if k not in frais]
@@ -435,8 +415,8 @@ def verifier_modele(modele_frais):
     if not (ajoutes or retires or changes):
         return []
     fautes = [f"{relatif(MODELE)} n'est pas à jour : lancez make traductions"]
-    fautes += [f"  nouveau texte marqué ({e.references[0][0]}:{e.references[0][1]}) : "
-               f"« {apercu(e.msgid)} »" for e in ajoutes if e.references]
+    fautes += [f"  nouveau texte marqué ({e.occurrences[0][0]}:{e.occurrences[0][1]}) : "
+               f"« {apercu(e.msgid)} »" for e in ajoutes if e.occurrences]
     fautes += [f"  texte qui n'est plus marqué : « {apercu(e.msgid)} »" for e in retires]
     fautes += [f"  commentaire ou format changé : « {apercu(e.msgid)} »" for e in changes]
     return fautes
@@ -452,32 +432,39 @@ def verifier_catalogue(code, modele_frais):
                              capture_output=True, text=True)
     if verdict.returncode != 0:
         fautes.append(f"{nom} : msgfmt --check le refuse :\n" + verdict.stderr.rstrip())
-    entrees = lire_po(chemin)
-    textes = textes_po(entrees)
-    attendus = textes_po(lire_po(modele_frais))
-    formes = nombre_formes_po(entrees)
+    # The entries msgfmt refused, said again below in our words (both sides of each place).
+    catalogue = polib.pofile(chemin)
+    debuts = sorted(e.linenum for e in catalogue)
+    lignes = re.findall(rf"^{re.escape(chemin)}:(\d+): (?!warning)", verdict.stderr, re.M)
+    refusees = {max((d for d in debuts if d <= int(l)), default=0) for l in lignes}
+    textes = textes_po(catalogue)
+    attendus = textes_po(modele_frais)
+    trouve = re.search(r"nplurals\s*=\s*(\d+)", catalogue.metadata.get("Plural-Forms", ""))
+    nombre_formes = int(trouve.group(1)) if trouve else 2
     for cle, e in attendus.items():
         if cle not in textes:
-            ref = "".join(f" ({f}:{l})" for f, l in e.references[:1])
+            ref = "".join(f" ({f}:{l})" for f, l in e.occurrences[:1])
             fautes.append(f"{nom} : texte absent du catalogue{ref} : « {apercu(e.msgid)} » "
                           "(lancez make traductions, puis traduisez-le)")
     for cle, e in textes.items():
-        ou = f"{nom}:{e.ligne}"
+        ou = f"{nom}:{e.linenum}"
         if cle not in attendus:
             fautes.append(f"{ou} : texte qui n'est plus dans les sources : « {apercu(e.msgid)} » "
                           "(lancez make traductions)")
             continue
-        if "fuzzy" in e.drapeaux:
+        if "fuzzy" in e.flags:
             fautes.append(f"{ou} : traduction à revoir (fuzzy) : « {apercu(e.msgid)} » : "
                           "vérifiez-la puis retirez la marque fuzzy")
-        if not e.msgstr or any(forme == "" for forme in e.msgstr):
+        if any(forme == "" for forme in formes(e)):
             fautes.append(f"{ou} : texte non traduit : « {apercu(e.msgid)} »")
             continue
-        fautes += [f"{ou} : la traduction{forme} de « {apercu(e.msgid)} » ne garde pas les "
-                   f"emplacements de sa source ({detail})" for forme, detail in fautes_places(e, formes)]
+        if e.linenum in refusees or not lu_par_msgfmt(e):
+            fautes += [f"{ou} : la traduction{forme} de « {apercu(e.msgid)} » ne garde pas les "
+                       f"emplacements de sa source ({detail})"
+                       for forme, detail in fautes_places(e, nombre_formes)]
         if code == LANGUE_DES_SOURCES:
-            sources = [e.msgid] if e.msgid_pluriel is None else [e.msgid, e.msgid_pluriel]
-            if e.msgstr != sources:
+            sources = [e.msgid] if not e.msgid_plural else [e.msgid, e.msgid_plural]
+            if formes(e) != sources:
                 fautes.append(f"{ou} : le catalogue français n'est pas son texte source : "
                               f"« {apercu(e.msgid)} » (ne le modifiez pas à la main : "
                               "lancez make traductions)")
@@ -502,208 +489,10 @@ def verifier_catalogues():
 
 # ---------------------------------------------------------------- French left unmarked
 
-# xgettext 0.21 (Debian 12) loses its way in the page's script: a shift `<<` (which it takes
-# for the start of an XML literal) and, further down, a template literal `…${…}…` are enough
-# for it to miss every text marked after them, and to take code for strings with
-# --extract-all. The page's script is read here by this small lexer instead, which knows
-# strings, template literals, comments and regular expressions; and what it finds marked is
-# compared with what xgettext extracts (marques_non_extraites).
-
-MOTS_AVANT_EXPRESSION = {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
-                         "instanceof", "do", "else", "yield", "await"}
-ECHAPPEMENTS_JS = {"n": "\n", "t": "\t", "r": "\r", "b": "\b", "f": "\f", "v": "\v", "0": "\0"}
-
-
-def echappement_js(source, i):
-    """The character escaped at source[i] (after the backslash) and where the next begins."""
-    c = source[i]
-    if c == "u" and source[i + 1:i + 2] == "{":
-        fin = source.index("}", i)
-        return chr(int(source[i + 2:fin], 16)), fin + 1
-    if c == "u":
-        return chr(int(source[i + 1:i + 5], 16)), i + 5
-    if c == "x":
-        return chr(int(source[i + 1:i + 3], 16)), i + 3
-    if c == "\n":
-        return "", i + 1
-    return ECHAPPEMENTS_JS.get(c, c), i + 1
-
-
-def jetons_js(source):
-    """The tokens of a script: (kind, value, line) with kind "chaine" (a string or a template
-    literal, whose ${…} reads {…}), "nom", "nombre" or "signe". A template literal's tokens
-    are followed by those of its ${…}; it carries a fourth member, the rank of the last."""
-    jetons, pile, gabarits = [], [], []   # pile: one entry per open brace, True for ${
-    i, ligne, n = 0, 1, len(source)
-
-    def precedent():
-        return jetons[-1] if jetons else ("signe", ";", 0)
-
-    def lire_gabarit(i):
-        """Template text from i up to its closing ` or the next ${; returns the new index."""
-        nonlocal ligne
-        morceaux = gabarits[-1][1]
-        while i < n:
-            c = source[i]
-            if c == "\\":
-                car, i = echappement_js(source, i + 1)
-                morceaux.append(car)
-                continue
-            if c == "`":
-                rang, morceaux, _ = gabarits.pop()
-                # Its ${…} tokens follow it: the last one's rank goes with it.
-                jetons[rang] = ("chaine", "".join(morceaux), jetons[rang][2], len(jetons) - 1)
-                return i + 1
-            if c == "$" and source[i + 1:i + 2] == "{":
-                morceaux.append("{…}")
-                pile.append(True)
-                return i + 2
-            if c == "\n":
-                ligne += 1
-            morceaux.append(c)
-            i += 1
-        raise SystemExit(f"ligne {gabarits[-1][2]} : gabarit ` non fermé")
-
-    while i < n:
-        c = source[i]
-        if c == "\n":
-            ligne += 1
-            i += 1
-        elif c.isspace():
-            i += 1
-        elif source.startswith("//", i):
-            i = source.find("\n", i)
-            i = n if i < 0 else i
-        elif source.startswith("/*", i):
-            fin = source.find("*/", i + 2)
-            fin = n if fin < 0 else fin + 2
-            ligne += source.count("\n", i, fin)
-            i = fin
-        elif c in "'\"":
-            debut, morceaux, i = ligne, [], i + 1
-            while i < n and source[i] != c:
-                if source[i] == "\\":
-                    car, i = echappement_js(source, i + 1)
-                    morceaux.append(car)
-                elif source[i] == "\n":
-                    raise SystemExit(f"ligne {ligne} : chaîne non fermée")
-                else:
-                    morceaux.append(source[i])
-                    i += 1
-            jetons.append(("chaine", "".join(morceaux), debut))
-            i += 1
-        elif c == "`":
-            jetons.append(("chaine", None, ligne))
-            gabarits.append((len(jetons) - 1, [], ligne))
-            i = lire_gabarit(i + 1)
-        elif c == "{":
-            pile.append(False)
-            jetons.append(("signe", c, ligne))
-            i += 1
-        elif c == "}":
-            if pile and pile.pop():
-                i = lire_gabarit(i + 1)
-            else:
-                jetons.append(("signe", c, ligne))
-                i += 1
-        elif c == "/":
-            genre, valeur, _ = precedent()
-            if genre in ("chaine", "nombre") or (genre == "nom" and valeur not in MOTS_AVANT_EXPRESSION) \
-                    or (genre == "signe" and valeur in ")]}"):
-                jetons.append(("signe", c, ligne))  # a division
-                i += 1
-                continue
-            # A regular expression: up to its closing slash outside [classes], then its flags.
-            i, classe = i + 1, False
-            while i < n and (classe or source[i] != "/"):
-                if source[i] == "\\":
-                    i += 1
-                elif source[i] == "[":
-                    classe = True
-                elif source[i] == "]":
-                    classe = False
-                elif source[i] == "\n":
-                    raise SystemExit(f"ligne {ligne} : expression régulière non fermée")
-                i += 1
-            i += 1
-            while i < n and (source[i].isalnum() or source[i] == "_"):
-                i += 1
-            jetons.append(("nombre", "/regexp/", ligne))
-        elif c.isalpha() or c in "_$":
-            debut = i
-            while i < n and (source[i].isalnum() or source[i] in "_$"):
-                i += 1
-            jetons.append(("nom", source[debut:i], ligne))
-        elif c.isdigit():
-            debut = i
-            while i < n and (source[i].isalnum() or source[i] in "._"):
-                i += 1
-            jetons.append(("nombre", source[debut:i], ligne))
-        else:
-            jetons.append(("signe", c, ligne))
-            i += 1
-    return jetons
-
-
-# Where the page shows a text to the user: the properties of the page's tables of labels and
-# the attributes the user reads, the children of noeud(), the texts handed to statut(),
-# modale() and confirmer(), textContent and setAttribute() of a read attribute. A text there is
-# checked even when it is a single word ("Annuler").
-PROPRIETES_LUES = {"libelle", "aide", "title", "placeholder", "alt", "aria-label",
-                   "aria-description", "aria-roledescription", "aria-valuetext"}
-ARGUMENTS_LUS = {"noeud": lambda rang: rang >= 2, "statut": lambda rang: rang == 0,
-                 "modale": lambda rang: rang == 0, "ouvrirModale": lambda rang: rang == 0,
-                 "confirmer": lambda rang: rang <= 2}
-MARQUES_JS = {"t": 1, "N_": 1, "tn": 2}   # the marking functions and how many texts they take
-
-
-def chaines_js(source):
-    """Each string of the script, strings joined by + as one: (line, text, marked, read),
-    read when it sits where the page shows it to the user."""
-    jetons = jetons_js(source)
-    resultat, joints = [], set()
-    appels = []  # per open bracket: [function called or None, argument's rank]
-
-    def suivant(rang):  # the rank of the token after this one and its ${…}
-        return (jetons[rang][3] if len(jetons[rang]) > 3 else rang) + 1
-
-    for k, (genre, valeur, ligne, *_) in enumerate(jetons):
-        if genre == "signe" and valeur in "([{":
-            appelee = jetons[k - 1][1] if valeur == "(" and k and jetons[k - 1][0] == "nom" else None
-            appels.append([appelee, 0])
-        elif genre == "signe" and valeur in ")]}":
-            if appels:
-                appels.pop()
-        elif genre == "signe" and valeur == "," and appels:
-            appels[-1][1] += 1
-        if genre != "chaine" or k in joints:
-            continue
-        # The string and those joined to it by +.
-        fin, texte = k, valeur
-        while suivant(fin) + 1 < len(jetons) and jetons[suivant(fin)][:2] == ("signe", "+") \
-                and jetons[suivant(fin) + 1][0] == "chaine":
-            fin = suivant(fin) + 1
-            joints.add(fin)
-            texte += jetons[fin][1]
-        avant = jetons[k - 1] if k else ("signe", ";", 0)
-        avant2 = jetons[k - 2] if k > 1 else ("signe", ";", 0)
-        en_argument = avant[0] == "signe" and avant[1] in "(," and appels
-        appelee, rang = appels[-1] if en_argument else (None, -1)
-        marque = appelee in MARQUES_JS and rang < MARQUES_JS[appelee]
-        lu = (
-            (appelee in ARGUMENTS_LUS and ARGUMENTS_LUS[appelee](rang))
-            or (avant[1] == ":" and avant2[0] in ("nom", "chaine") and avant2[1] in PROPRIETES_LUES)
-            or (avant[1] == "=" and avant2[:2] in (("nom", "textContent"), ("nom", "innerText")))
-            or (appelee == "setAttribute" and rang == 1
-                and avant2[0] == "chaine" and avant2[1] in PROPRIETES_LUES)
-        )
-        resultat.append((ligne, texte, marque, bool(lu)))
-    return resultat
-
-
 # What reads as French to a user: a word with a French accent; or words with a French
 # function word, an elision (l'…), French spacing before : ; ! ?, or the shape of a sentence
-# (a capital first, a full stop last); where the page shows text (see chaines_js), any word.
+# (a capital first, a full stop last); where the page shows text (see chaines_page.mjs),
+# any word.
 # Placeholders ({nom}, ${…}, %s) are not words; the product's name is the same in every
 # language.
 NOM_DU_PRODUIT = "Lumivane LED Badge"
@@ -749,16 +538,65 @@ def non_traduit(lignes, numero):
     return False
 
 
+# Texts of the C++ sources that stay French by rule: the journal's lines and the details of
+# failures that go to it, read by support whatever the language (the user reads the command
+# layer's sentence beside them), and the developer's own (an assertion's). A literal is one of
+# them when its statement calls one of these functions; when its statement builds a variable
+# that a later statement of the same function gives to one of them ("ligne" given to
+# journaliser); or when it sits in a function whose name says it makes a journal line
+# (ligne_journal_serie).
+#   journaliser          writes a line of the journal
+#   echec                the engine's reading details (moteur/src/modele.cpp)
+#   PanneFilUsb, echouer, communication, erreur_globale
+#                        the transport's failure details (moteur/src/transport.cpp)
+#   assert, static_assert
+APPEL_POUR_LE_JOURNAL = re.compile(r"\b(?:journaliser|echec|echouer|communication|erreur_globale"
+                                   r"|assert|static_assert)\s*\(|\bPanneFilUsb\s*\{")
+CHAINES_ET_COMMENTAIRES = re.compile(r'R"([^(\s]*)\((?:.|\n)*?\)\1"|"(?:\\.|[^"\\\n])*"'
+                                     r"|'(?:\\.|[^'\\\n])*'|//[^\n]*|/\*(?:.|\n)*?\*/")
+VARIABLE_ECRITE = re.compile(r"\b(\w+)\s*\+?=(?!=)")
+DEBUT_DE_FONCTION = re.compile(r"^[A-Za-z][^;=\n]*?\b(\w+)\s*\(", re.M)
+
+
+class CodeCpp:
+    """A C++ source with its strings and comments blanked (its lines kept): its code alone."""
+
+    def __init__(self, source):
+        self.code = CHAINES_ET_COMMENTAIRES.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), source)
+        self.lignes = [0] + [m.end() for m in re.finditer("\n", self.code)]
+
+    def fin(self, texte, depuis):
+        """Where `texte` is next found from `depuis`, or the end of the code."""
+        trouve = self.code.find(texte, depuis)
+        return len(self.code) if trouve < 0 else trouve
+
+    def pour_le_journal(self, ligne):
+        """Whether the literals that start on `ligne` are written to the journal (see above)."""
+        debut = self.lignes[ligne - 1]
+        avant = max(self.code.rfind(c, 0, debut) for c in ";{}") + 1
+        apres = self.fin(";", debut) + 1
+        instruction = self.code[avant:apres]
+        if APPEL_POUR_LE_JOURNAL.search(instruction):
+            return True
+        variable = VARIABLE_ECRITE.search(instruction)
+        if variable:
+            donnee = re.compile(rf"\b{variable.group(1)}\b")
+            for appel in APPEL_POUR_LE_JOURNAL.finditer(self.code, apres, self.fin("\n}", apres)):
+                if donnee.search(self.code, appel.end(), self.fin(";", appel.end())):
+                    return True
+        fonctions = list(DEBUT_DE_FONCTION.finditer(self.code, 0, self.fin("\n", debut)))
+        return bool(fonctions) and "journal" in fonctions[-1].group(1) \
+            and "\n}" not in self.code[fonctions[-1].end():debut]
+
+
 def occurrences_po(chemin):
     """(file, line, text) of each place of each text of a template, plural forms included."""
     resultat = set()
-    for e in lire_po(chemin):
-        if e.msgid == "" or e.obsolete:
-            continue
-        for fichier, ligne in e.references:
-            resultat.add((fichier, ligne, e.msgid))
-            if e.msgid_pluriel is not None:
-                resultat.add((fichier, ligne, e.msgid_pluriel))
+    for e in textes_po(chemin).values():
+        for fichier, ligne in e.occurrences:
+            resultat.add((fichier, int(ligne), e.msgid))
+            if e.msgid_plural:
+                resultat.add((fichier, int(ligne), e.msgid_plural))
     return resultat
 
 
@@ -771,22 +609,45 @@ def chaines_cpp(fichiers):
         xgettext(marques, "C++", fichiers, MOTS_CLES_CPP, silence=True)
         toutes = occurrences_po(tous)
         marquees = set()
-        for e in lire_po(marques):
-            for fichier, ligne in e.references:
-                marquees.add((fichier, ligne, e.msgid))
-                if e.msgid_pluriel is not None:
+        for e in textes_po(marques).values():
+            for fichier, ligne in e.occurrences:
+                marquees.add((fichier, int(ligne), e.msgid))
+                if e.msgid_plural:
                     # The plural's own line is not in the template: the first one at or after
                     # its singular's.
-                    suite = sorted(o for o in toutes if o[0] == fichier and o[2] == e.msgid_pluriel
-                                   and o[1] >= ligne)
+                    suite = sorted(o for o in toutes if o[0] == fichier and o[2] == e.msgid_plural
+                                   and o[1] >= int(ligne))
                     marquees.update(suite[:1])
     return sorted((f, l, texte, (f, l, texte) in marquees) for f, l, texte in toutes)
 
 
+def chaines_page(fichiers):
+    """{file: [(line, text, marked, read)…]} of the page's scripts, read by acorn (see
+    scripts/chaines_page.mjs). Not by xgettext --extract-all: xgettext 0.21 (Debian 12) skips
+    template literals, and a shift "<<", which it takes for an XML literal, makes it lose every
+    string after it. acorn (node-acorn, on Debian 12 and 13) reads the modules whole; xgettext
+    still extracts the marked texts into the template, and marques_non_extraites says what it
+    misses."""
+    lecteur = os.path.join(os.path.dirname(os.path.abspath(__file__)), "chaines_page.mjs")
+    try:
+        resultat = subprocess.run(["node", lecteur, *fichiers], cwd=RACINE, capture_output=True,
+                                  text=True)
+    except FileNotFoundError:
+        raise SystemExit("node est introuvable : il lit les scripts de la page (paquets nodejs "
+                         "et node-acorn)")
+    try:
+        lues = json.loads(resultat.stdout)
+    except json.JSONDecodeError:
+        raise SystemExit(f"{lecteur} a échoué (paquet node-acorn ?) :\n{resultat.stderr}")
+    if "erreur" in lues:
+        raise SystemExit(f"{lues['erreur']} : script illisible")
+    return lues
+
+
 def marques_non_extraites(fichier, chaines):
-    """The texts marked in the page's script that xgettext does not extract, which the
-    catalogue would then never hold: a template literal given to t(), or calls that xgettext
-    0.21 misses once a template literal has led it astray."""
+    """The texts marked in a page's script that xgettext does not extract, which the catalogue
+    would then never hold: a template literal given to t(), or calls that xgettext 0.21 misses
+    once a template literal has led it astray."""
     marquees = [(l, texte) for l, texte, marque, _ in chaines if marque]
     if not marquees:
         return []
@@ -797,54 +658,46 @@ def marques_non_extraites(fichier, chaines):
     return [(fichier, l, texte) for l, texte in marquees if texte not in lus]
 
 
-# Texts read by the developer alone: an assertion's, and the engine's reading details
-# (echec(…) in moteur/src/modele.cpp), for which the user reads the command layer's sentence.
-POUR_LE_DEVELOPPEUR = re.compile(r"\b(?:static_)?assert\s*\(|\bechec\s*\(")
-
-
 def sources_a_verifier():
-    return sources_cpp() + ["ui/app.js", "ui/index.html"]
+    return sources_cpp() + sources_page() + ["ui/index.html"]
 
 
 def non_marques(fichiers=None):
-    """Each French text of the sources that is neither marked nor said NON-TRADUIT, as
-    (file, line, text); and each text marked in the page's script that xgettext misses."""
+    """Each French text of the sources that is neither marked, nor written to the journal, nor
+    said NON-TRADUIT, as (file, line, text); and each text marked in the page's scripts that
+    xgettext misses."""
     fichiers = fichiers or sources_a_verifier()
     for fichier in fichiers:
         if not os.path.isfile(os.path.join(RACINE, fichier)):
             raise SystemExit(f"{fichier} : fichier introuvable sous {RACINE}")
-    trouves, perdus = [], []
     cpp = [f for f in fichiers if f.endswith((".cpp", ".hpp", ".h", ".cc"))]
+    scripts = [f for f in fichiers if f.endswith((".js", ".mjs"))]
     for fichier in fichiers:
-        if fichier not in cpp and not fichier.endswith((".js", ".mjs", ".html")):
+        if fichier not in cpp + scripts and not fichier.endswith(".html"):
             raise SystemExit(f"{fichier} : ni C++, ni script, ni page : je ne sais pas le lire")
+    trouves, perdus = [], []
     if cpp:
         trouves += [(f, l, texte) for f, l, texte, marque in chaines_cpp(cpp)
                     if not marque and ressemble_francais(texte)]
+    for fichier, chaines in (chaines_page(scripts) if scripts else {}).items():
+        trouves += [(fichier, l, texte) for l, texte, marque, lu in chaines
+                    if not marque and ressemble_francais(texte, lu)]
+        perdus += marques_non_extraites(fichier, chaines)
     for fichier in fichiers:
-        if fichier.endswith((".js", ".mjs")):
-            with open(os.path.join(RACINE, fichier), encoding="utf-8") as f:
-                source = f.read()
-            try:
-                chaines = chaines_js(source)
-            except SystemExit as erreur:
-                raise SystemExit(f"{fichier} : {erreur}")
-            trouves += [(fichier, l, texte) for l, texte, marque, lu in chaines
-                        if not marque and ressemble_francais(texte, lu)]
-            perdus += marques_non_extraites(fichier, chaines)
-        elif fichier.endswith(".html"):
+        if fichier.endswith(".html"):
             # Every text of the page's markup is read by the user.
             trouves += [(fichier, l, texte) for texte, l in lire_html(fichier).libres
                         if ressemble_francais(texte, lu=True)]
-    lignes = {}
+    sources, codes = {}, {}
     resultat = []
     for fichier, ligne, texte in sorted(set(trouves)):
-        if fichier not in lignes:
+        if fichier not in sources:
             with open(os.path.join(RACINE, fichier), encoding="utf-8") as f:
-                lignes[fichier] = f.read().splitlines()
-        if fichier in cpp and POUR_LE_DEVELOPPEUR.search(lignes[fichier][ligne - 1]):
+                sources[fichier] = f.read()
+            codes[fichier] = CodeCpp(sources[fichier]) if fichier in cpp else None
+        if codes[fichier] and codes[fichier].pour_le_journal(ligne):
             continue
-        if not non_traduit(lignes[fichier], ligne):
+        if not non_traduit(sources[fichier].splitlines(), ligne):
             resultat.append((fichier, ligne, texte))
     return resultat, perdus
 
@@ -881,9 +734,10 @@ def verifier(arguments):
               file=sys.stderr)
     if oublies or perdus:
         sys.exit(f"{len(oublies) + len(perdus)} texte(s) à reprendre. Marquez chaque texte que "
-                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans ui/app.js ; "
+                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans les scripts "
+                 "de la page ; "
                  "data-t, data-t-attr dans ui/index.html. Un texte qui doit rester en français "
-                 "(journal, contenu de fichier) est précédé d'un commentaire « NON-TRADUIT: "
+                 "(nom de fichier, mot d'un protocole) est précédé d'un commentaire « NON-TRADUIT: "
                  "<raison> ».")
     print(f"Aucun texte français non marqué dans {len(fichiers)} fichier(s).")
 

@@ -81,10 +81,8 @@ std::vector<Consigne> BoucleSerie::arret_demande() {
 }
 
 std::string ligne_journal_serie(std::size_t rang, std::optional<std::size_t> dernier) {
-    // NON-TRADUIT: a journal line, read by support whatever the language
     std::string ligne = "série : badge " + std::to_string(rang);
     if (dernier) ligne += "/" + std::to_string(*dernier);
-    // NON-TRADUIT: the same journal line
     return ligne + " programmé";
 }
 

@@ -49,25 +49,20 @@ Resultat envoyer_encodage(Contexte& contexte, const moteur::Encodage& encodage) 
         // refused send (another process writing, or no lock to be had) leaves no line.
         const auto envoi = contexte.badge.commencer_envoi(contexte.hote);
         if (!envoi) return std::unexpected(phrase(envoi.error()));
-        // NON-TRADUIT: a journal line, read by support whatever the language
         std::string ligne = "envoi : " + std::to_string(encodage.rapports.size());
-        // NON-TRADUIT: the same journal line
         ligne += " rapports, longueurs " + liste_blocs(encodage);
         journaliser(contexte.hote, ligne);
         issue = programmer_badge(encodage, contexte.hote);
     }
 
     if (issue) {
-        // NON-TRADUIT: a journal line
         journaliser(contexte.hote, "envoi : terminé");
         return Json(phrase_programmation_terminee());
     }
     if (const auto* erreur = std::get_if<moteur::ErreurBadge>(&issue.error())) {
-        // NON-TRADUIT: a journal line
         journaliser(contexte.hote, "échec d'envoi : " + erreur->forme_journal());
         return std::unexpected(phrase(*erreur));
     }
-    // NON-TRADUIT: a journal line
     journaliser(contexte.hote, "tâche d'envoi interrompue : " +
                                    std::get<moteur::PanneFilUsb>(issue.error()).description);
     return std::unexpected(phrase(std::get<moteur::PanneFilUsb>(issue.error())));

@@ -109,7 +109,6 @@ std::expected<SuiviBadge::Envoi, RefusEnvoi> SuiviBadge::commencer_envoi(const H
 void SuiviBadge::noter_detection(Hote& hote, const std::string& texte) {
     std::lock_guard garde(verrou_detection_);
     if (texte == derniere_detection_) return;
-    // NON-TRADUIT: a journal line, read by support whatever the language
     journaliser(hote, "détection : " + texte);
     derniere_detection_ = texte;
 }

@@ -60,10 +60,8 @@ void boucle(File& file) {
         try {
             travail.executer();
         } catch (const std::exception& e) {
-            // NON-TRADUIT: journal detail
             travail.echouer(std::string("réponse du fil USB : ") + e.what());
         } catch (...) {
-            // NON-TRADUIT: journal detail
             travail.echouer("réponse du fil USB : exception inconnue");
         }
     }
@@ -82,7 +80,6 @@ std::expected<File*, PanneFilUsb> demarrer() {
     auto file = std::make_unique<File>();
     const int erreur = pthread_create(&file->fil, nullptr, fil_usb, file.get());
     if (erreur != 0) {
-        // NON-TRADUIT: journal detail
         return std::unexpected(PanneFilUsb{std::string("création du fil USB : ") +
                                            std::generic_category().message(erreur)});
     }
@@ -97,7 +94,6 @@ std::expected<Reponse, PanneFilUsb> soumettre(std::move_only_function<Reponse()>
     const auto file = demarrer();
     if (!file) return std::unexpected(file.error());
     if (pthread_equal(pthread_self(), (*file)->fil) != 0)
-        // NON-TRADUIT: journal detail
         return std::unexpected(PanneFilUsb{"fil USB actif : appel depuis le fil USB lui-même"});
     // Shared by the two ways of answering; exactly one of them runs.
     auto promesse = std::make_shared<std::promise<std::expected<Reponse, PanneFilUsb>>>();
@@ -144,7 +140,6 @@ bool enumeration_vide_signale_echec(std::string& texte) {
 // for byte; interface, usage and serial number are not looked at.
 std::expected<std::vector<std::string>, std::string> chemins_badges() {
     if (hid_init() < 0)
-        // NON-TRADUIT: journal detail
         return std::unexpected(erreur_globale("initialisation de hidapi impossible"));
     const std::unique_ptr<hid_device_info, decltype(&hid_free_enumeration)> liste(
         hid_enumerate(0, 0), &hid_free_enumeration);
@@ -193,7 +188,6 @@ std::expected<void, ErreurBadge> ecrire_rapports(const std::vector<Rapport>& rap
     hid_device* const appareil = hid_open_path(chemins->front().c_str());
     const int cause = errno;
     if (appareil == nullptr) {
-        // NON-TRADUIT: journal detail
         std::string texte = erreur_globale("ouverture du badge impossible");
         if (cause == EACCES || cause == EPERM)
             return std::unexpected(ErreurBadge{ErreurBadge::Genre::AccesRefuse, std::move(texte)});
@@ -209,16 +203,12 @@ std::expected<void, ErreurBadge> ecrire_rapports(const std::vector<Rapport>& rap
         tampon[0] = 0;  // report number: the badge uses none
         std::copy(rapports[k].begin(), rapports[k].end(), tampon.begin() + 1);
         const int ecrits = hid_write(appareil, tampon.data(), tampon.size());
-        // NON-TRADUIT: journal detail
         const std::string numero = "rapport " + std::to_string(k + 1) + ": ";
         if (ecrits < 0) return std::unexpected(communication(numero + utf8(hid_error(appareil))));
-        // NON-TRADUIT: journal detail
         if (ecrits == 0) return std::unexpected(communication(numero + "0 octet écrit"));
         // A report cut short leaves the badge with a broken programme.
         if (static_cast<std::size_t>(ecrits) < tampon.size()) {
-            // NON-TRADUIT: journal detail
             std::string detail = numero + std::to_string(ecrits) + " octets écrits sur ";
-            // NON-TRADUIT: journal detail, the same for one byte
             if (ecrits == 1) detail = numero + "1 octet écrit sur ";
             return std::unexpected(communication(detail + std::to_string(tampon.size())));
         }

@@ -27,6 +27,13 @@ std::string envoyes(unsigned long n) {
                    {{"n", std::to_string(n)}});
 }
 
+std::string recus(std::string_view nom, unsigned long n) {
+    return remplir(n_("{nom} : un message", "{nom} : {n} messages", n),
+                   {{"nom", nom}, {"n", std::to_string(n)}});
+}
+
+std::string envoye(std::string_view nom) { return remplir(_("Envoyé à { nom }."), {{"nom", nom}}); }
+
 const char* const TYPE = "application/json";
 """
 
@@ -50,6 +57,8 @@ HTML = """\
 ANGLAIS = {
     "Le fichier « {chemin} » est introuvable.": ["The file “{chemin}” cannot be found."],
     "Un message envoyé.": ["One message sent.", "{n} messages sent."],
+    "{nom} : un message": ["{nom}: one message", "{nom}: {n} messages"],
+    "Envoyé à { nom }.": ["Sent to { nom }."],
     "Le badge est prêt.": ["The badge is ready."],
     "Efface tout le dessin": ["Clears the whole drawing"],
     "Effacer": ["Clear"],
@@ -57,7 +66,7 @@ ANGLAIS = {
 
 
 def echapper(texte):
-    return '"' + traductions.echapper_po(texte) + '"'
+    return '"' + traductions.polib.escape(texte) + '"'
 
 
 def traduire(catalogue, traductions_):
@@ -97,6 +106,14 @@ def ajouter(chemin, lignes):
     def modifier(racine):
         with open(os.path.join(racine, chemin), "a", encoding="utf-8") as f:
             f.write(lignes)
+    return modifier
+
+
+def creer(chemin, texte):
+    def modifier(racine):
+        os.makedirs(os.path.dirname(os.path.join(racine, chemin)), exist_ok=True)
+        with open(os.path.join(racine, chemin), "x", encoding="utf-8") as f:
+            f.write(texte)
     return modifier
 
 
@@ -145,6 +162,24 @@ CAS = [
                     'const char* JOURNAL = "envoi : terminé";\n'
                     'const char* AUTRE = "Aucun badge détecté.";\n'),
      (CPP_F, "Aucun badge détecté."), []),
+    ("C++ : lignes du journal, écrites ou faites pour lui", "non-marques",
+     ajouter(CPP_F, 'void j(const Hote& h, int n) {\n'
+                    '    journaliser(h, "échec d\'envoi : " +\n'
+                    '                   std::to_string(n));\n'
+                    '    std::string ligne = "série : badge " + std::to_string(n);\n'
+                    '    ligne += " programmé";\n'
+                    '    journaliser(h, ligne);\n'
+                    '}\n'
+                    'std::string ligne_journal_envoi() { return "envoi : terminé"; }\n'
+                    'Panne p() { return PanneFilUsb{"réponse du fil USB : inconnue"}; }\n'),
+     None, []),
+    ("C++ : phrase faite à côté d'une ligne du journal, mais pour l'utilisateur", "non-marques",
+     ajouter(CPP_F, 'std::string k(const Hote& h) {\n'
+                    '    std::string phrase = "Le badge est débranché.";\n'
+                    '    journaliser(h, "détection : aucun badge");\n'
+                    '    return phrase;\n'
+                    '}\n'),
+     (CPP_F, "Le badge est débranché."), []),
     ("C++ : textes de code, d'une assertion et d'un détail de lecture", "non-marques",
      ajouter(CPP_F, 'const char* CODE[] = {"--vitesse", "%s\\t%.3f\\n", "etat_badge",\n'
                     '    "lumivane://app/index.html", "LC_MESSAGES", "text/html"};\n'
@@ -169,6 +204,12 @@ CAS = [
     ("script : gabarit marqué, que xgettext ne lit pas", "non-marques",
      ajouter("ui/app.js", "const OUVERT = t(`Programme « ${nom} » ouvert.`);\n"),
      ("ui/app.js", "Programme « {…} » ouvert."), ["texte marqué que xgettext ne lit pas"]),
+    ("module de la page dans un sous-dossier : phrase non marquée", "non-marques",
+     creer("ui/editeur/outils.js", "import { t } from '../langue.js';\n"
+                                   "export const OK = t('Le dessin est effacé.');\n"
+                                   "export const X = /['`]/g, Y = a?.b ?? `${c}`;\n"
+                                   "export const ERREUR = 'Cette image ne peut pas être ouverte.';\n"),
+     ("ui/editeur/outils.js", "Cette image ne peut pas être ouverte."), []),
     ("page : texte non marqué", "non-marques",
      dans_html("  <p>Branchez votre badge sur un port USB.</p>\n"),
      ("ui/index.html", "Branchez votre badge sur un port USB."), []),
@@ -190,7 +231,19 @@ CAS = [
      [EN, "fuzzy", "Le badge est prêt."]),
     ("traduction qui perd un emplacement", "catalogues",
      remplacer(EN, "The file “{chemin}” cannot be found.", "The file cannot be found."), None,
-     [EN, "Le fichier « {chemin} » est introuvable.", "il manque {chemin}"]),
+     [EN, "Le fichier « {chemin} » est introuvable.", "il manque {chemin}", "msgfmt --check"]),
+    # What msgfmt --check-format lets through, and the check of the places' rule catches.
+    ("emplacement suivi d'un format, que msgfmt lit comme son nom", "catalogues",
+     remplacer(EN, "The file “{chemin}” cannot be found.", "The file “{chemin:>20}” cannot be found."),
+     None, [EN, "il manque {chemin}", "{chemin:>20} n'est pas dans la source"]),
+    ("emplacement que msgfmt ne lit pas (espaces autour du nom)", "catalogues",
+     remplacer(EN, '"Sent to { nom }."', '"Sent to {name}."'), None,
+     [EN, "Envoyé à { nom }.", "il manque {nom}", "{name} n'est pas dans la source"]),
+    ("emplacement que msgfmt ne lit pas, gardé avec d'autres espaces", "catalogues",
+     remplacer(EN, '"Sent to { nom }."', '"Sent to {nom}."'), None, []),
+    ("forme d'un seul nombre qui perd un emplacement des deux formes françaises", "catalogues",
+     remplacer(EN, '"{nom}: one message"', '"One message"'), None,
+     [EN, "msgstr[0]", "il manque {nom}"]),
     ("traduction qui renomme un emplacement", "catalogues",
      remplacer(EN, "The file “{chemin}” cannot be found.", "The file “{path}” cannot be found."),
      None, [EN, "il manque {chemin}", "{path} n'est pas dans la source"]),
