@@ -6,43 +6,27 @@
 
 #include "moteur/encodage.hpp"
 #include "moteur/texte.hpp"
+#include "places.hpp"
 
 namespace noyau {
 namespace {
 
-// Goes through a text: `litteral` for each stretch written as it is, `place` for each
-// place's name. Fails on a brace alone.
+// Goes through a text cut as places.hpp says: `litteral` for each stretch written as it
+// is, `place` for each place's name. Fails on a brace alone.
 std::expected<void, ErreurModele::Genre> parcourir(
     std::string_view texte, const std::function<void(std::string_view)>& litteral,
     const std::function<void(std::string_view)>& place) {
-    for (std::size_t i = 0; i < texte.size();) {
-        const auto accolade = texte.find_first_of("{}", i);
-        litteral(texte.substr(i, accolade == std::string_view::npos ? accolade : accolade - i));
-        if (accolade == std::string_view::npos) break;
-        const char c = texte[accolade];
-        if (accolade + 1 < texte.size() && texte[accolade + 1] == c) {
-            litteral(texte.substr(accolade, 1));
-            i = accolade + 2;
-            continue;
-        }
-        if (c == '}') return std::unexpected(ErreurModele::Genre::AccoladeSeule);
-        const auto fin = texte.find_first_of("{}", accolade + 1);
-        if (fin == std::string_view::npos || texte[fin] != '}')
-            return std::unexpected(ErreurModele::Genre::AccoladeSeule);
-        place(texte.substr(accolade + 1, fin - accolade - 1));
-        i = fin + 1;
-    }
+    const std::vector<Morceau> morceaux = decouper_places(texte);
+    if (std::ranges::any_of(morceaux,
+                            [](const Morceau& m) { return m.genre == Morceau::Genre::Seule; }))
+        return std::unexpected(ErreurModele::Genre::AccoladeSeule);
+    for (const Morceau& morceau : morceaux)
+        (morceau.genre == Morceau::Genre::Place ? place : litteral)(morceau.texte);
     return {};
 }
 
 const moteur::Texte* texte_de(const moteur::Message& message) {
     return std::get_if<moteur::Texte>(&message.contenu);
-}
-
-std::string nom_de_place(std::string_view brut) {
-    const auto debut = brut.find_first_not_of(' ');
-    if (debut == std::string_view::npos) return {};
-    return std::string(brut.substr(debut, brut.find_last_not_of(' ') - debut + 1));
 }
 
 }  // namespace
@@ -55,8 +39,8 @@ std::expected<std::vector<std::string>, ErreurModele> places_du_modele(
         if (texte == nullptr) continue;
         const auto lu = parcourir(
             texte->texte, [](std::string_view) {},
-            [&places](std::string_view brut) {
-                std::string nom = nom_de_place(brut);
+            [&places](std::string_view nom_lu) {
+                std::string nom(nom_lu);
                 if (std::ranges::find(places, nom) == places.end()) places.push_back(nom);
             });
         if (!lu) return std::unexpected(ErreurModele{lu.error(), k + 1});
@@ -72,8 +56,8 @@ std::expected<void, ErreurModele> verifier_modele(const moteur::Programme& model
         std::optional<std::string> inconnue;
         const auto lu = parcourir(
             texte->texte, [](std::string_view) {},
-            [&](std::string_view brut) {
-                std::string nom = nom_de_place(brut);
+            [&](std::string_view nom_lu) {
+                std::string nom(nom_lu);
                 if (!inconnue && std::ranges::find(colonnes, nom) == colonnes.end())
                     inconnue = std::move(nom);
             });
@@ -95,8 +79,8 @@ moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& l
         std::string resultat;
         const auto lu = parcourir(
             texte->texte, [&resultat](std::string_view s) { resultat += s; },
-            [&](std::string_view brut) {
-                const auto colonne = std::ranges::find(liste.colonnes, nom_de_place(brut));
+            [&](std::string_view nom_lu) {
+                const auto colonne = std::ranges::find(liste.colonnes, std::string(nom_lu));
                 if (colonne != liste.colonnes.end())
                     resultat += valeurs[static_cast<std::size_t>(colonne - liste.colonnes.begin())];
             });
