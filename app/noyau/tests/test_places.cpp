@@ -11,7 +11,7 @@
 
 #include "moteur/modele.hpp"
 #include "places.hpp"
-#include "serie.hpp"
+#include "gabarit.hpp"
 #include "traduction.hpp"
 
 namespace noyau {

@@ -1,4 +1,4 @@
-#include "serie.hpp"
+#include "gabarit.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -70,9 +70,9 @@ std::expected<void, ErreurModele> verifier_modele(const moteur::Programme& model
 }
 
 moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& liste,
-                                 std::size_t rang) {
+                                 std::size_t indice) {
     moteur::Programme rempli = modele;
-    const std::vector<std::string>& valeurs = liste.lignes.at(rang).valeurs;
+    const std::vector<std::string>& valeurs = liste.lignes.at(indice).valeurs;
     for (moteur::Message& message : rempli.messages) {
         auto* texte = std::get_if<moteur::Texte>(&message.contenu);
         if (texte == nullptr) continue;
@@ -89,7 +89,7 @@ moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& l
     return rempli;
 }
 
-std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, std::size_t rang) {
+std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, std::size_t indice) {
     for (std::size_t k = 0; k < modele.messages.size(); ++k) {
         const moteur::Texte* texte = texte_de(modele.messages[k]);
         if (texte == nullptr || texte->texte.empty()) continue;
@@ -97,9 +97,9 @@ std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, 
         const auto lu = parcourir(
             texte->texte, [](std::string_view) {}, [&place](std::string_view) { place = true; });
         if (!lu || !place) break;
-        return texte_de(remplir_rangee(modele, liste, rang).messages[k])->texte;
+        return texte_de(remplir_rangee(modele, liste, indice).messages[k])->texte;
     }
-    const std::vector<std::string>& valeurs = liste.lignes.at(rang).valeurs;
+    const std::vector<std::string>& valeurs = liste.lignes.at(indice).valeurs;
     return valeurs.empty() ? std::string() : valeurs.front();
 }
 
@@ -114,30 +114,30 @@ std::expected<void, ErreurRangee> verifier_rangees(const moteur::Programme& mode
                 colonnes_placees.push_back(static_cast<std::size_t>(c - liste.colonnes.begin()));
         }
     }
-    const auto plus_longue = [&](std::size_t rang) {
+    const auto plus_longue = [&](std::size_t indice) {
         std::string valeur;
         for (const std::size_t c : colonnes_placees) {
-            const std::string& v = liste.lignes[rang].valeurs[c];
+            const std::string& v = liste.lignes[indice].valeurs[c];
             if (moteur::decoder_utf8(v).size() > moteur::decoder_utf8(valeur).size()) valeur = v;
         }
         return valeur;
     };
-    for (std::size_t rang = 0; rang < liste.lignes.size(); ++rang) {
-        const moteur::Programme rempli = remplir_rangee(modele, liste, rang);
+    for (std::size_t indice = 0; indice < liste.lignes.size(); ++indice) {
+        const moteur::Programme rempli = remplir_rangee(modele, liste, indice);
         for (const moteur::Message& message : rempli.messages) {
             const moteur::Texte* texte = texte_de(message);
             if (texte != nullptr &&
                 moteur::decoder_utf8(texte->texte).size() > moteur::TEXTE_MAX_CARACTERES)
                 return std::unexpected(
-                    ErreurRangee{ErreurRangee::Genre::TexteTropLong, rang + 1, plus_longue(rang)});
+                    ErreurRangee{ErreurRangee::Genre::TexteTropLong, indice + 1, plus_longue(indice)});
         }
         // Encoded as the send will encode it.
         const auto encodage = moteur::encoder(moteur::emplacements(rempli));
         if (!encodage && encodage.error().genre == moteur::ErreurEncodage::Genre::Vide)
-            return std::unexpected(ErreurRangee{ErreurRangee::Genre::RienAEnvoyer, rang + 1});
+            return std::unexpected(ErreurRangee{ErreurRangee::Genre::RienAEnvoyer, indice + 1});
         if (!encodage)
-            return std::unexpected(ErreurRangee{ErreurRangee::Genre::MemoireDepassee, rang + 1,
-                                                plus_longue(rang), encodage.error().total,
+            return std::unexpected(ErreurRangee{ErreurRangee::Genre::MemoireDepassee, indice + 1,
+                                                plus_longue(indice), encodage.error().total,
                                                 encodage.error().max});
     }
     return {};

@@ -15,7 +15,7 @@
 #include "commandes.hpp"
 #include "hote_essai.hpp"
 #include "moteur/modele.hpp"
-#include "pilote_serie.hpp"
+#include "commandes_serie.hpp"
 
 namespace noyau {
 namespace {
@@ -36,7 +36,7 @@ Json modele(std::vector<std::string> textes) {
     return moteur::vers_json(programme);
 }
 
-class PiloteSerie : public ::testing::Test {
+class CommandesSerie : public ::testing::Test {
   protected:
     void scenario(const std::vector<std::string>& lignes) { badge_usb.scenario(lignes); }
 
@@ -82,11 +82,12 @@ class PiloteSerie : public ::testing::Test {
     essai::HoteEssai hote;
     essai::BadgeEssai badge_usb{hote.racine()};
     SuiviBadge badge;
-    Contexte contexte{hote, badge};
+    ArretSerie arret;
+    Contexte contexte{hote, badge, nullptr, &arret};
     TableCommandes table = table_commandes();
 };
 
-TEST_F(PiloteSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
+TEST_F(CommandesSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
     const std::string bonne = liste("nom;ville\nAlice;Lyon\nBob;Nantes\n");
     const auto vue = table.executer(
         "verifier_serie",
@@ -132,7 +133,7 @@ TEST_F(PiloteSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
     EXPECT_EQ(ouvertures_usb(), 0u);
 }
 
-TEST_F(PiloteSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
+TEST_F(CommandesSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
     scenario({BADGE});
     const auto fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 2);
     ASSERT_TRUE(fin.has_value()) << fin.error();
@@ -157,7 +158,7 @@ TEST_F(PiloteSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
     EXPECT_EQ(table.executer("arreter_serie", Json::object(), contexte), Json(false));
 }
 
-TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
+TEST_F(CommandesSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
     scenario({});
     std::optional<Resultat> fin;
     std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 1); });
@@ -187,7 +188,7 @@ TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
     EXPECT_EQ(ouvertures_usb(), 0u);
 }
 
-TEST_F(PiloteSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
+TEST_F(CommandesSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
     scenario({BADGE, "delai_ecriture_ms 40"});
     std::optional<Resultat> fin;
     std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 1); });
@@ -210,7 +211,7 @@ TEST_F(PiloteSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
     EXPECT_EQ(ouvertures_usb(), 1u);
 }
 
-TEST_F(PiloteSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
+TEST_F(CommandesSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
     scenario({BADGE, "echec_ouverture Input/output error"});
     std::optional<Resultat> fin;
     std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 1); });
@@ -233,7 +234,7 @@ TEST_F(PiloteSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
     EXPECT_EQ(journal().find("série : badge"), std::string::npos);
 }
 
-TEST_F(PiloteSerie, UnDepartAuDelaDeLaListeEstRefuse) {
+TEST_F(CommandesSerie, UnDepartAuDelaDeLaListeEstRefuse) {
     const auto refus = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 2);
     ASSERT_FALSE(refus.has_value());
     EXPECT_EQ(refus.error(), "La série compte 1 badge : elle ne peut pas commencer au badge 2.");
