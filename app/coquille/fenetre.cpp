@@ -103,8 +103,8 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     fenetre->page_->scripts().insert(hote_script);
 
     auto* canal = new QWebChannel(fenetre->page_);
-    canal->registerObject("pont",
-                          new Pont(table, hote, badge, serie, session, taches, fenetre.get(), canal));
+    canal->registerObject(
+        "pont", new Pont(table, hote, badge, serie, session, taches, fenetre.get(), canal));
     fenetre->page_->setWebChannel(canal, QWebEngineScript::MainWorld);
 
     fenetre->vue_ = new QWebEngineView(fenetre.get());

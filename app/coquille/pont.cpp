@@ -23,8 +23,8 @@ QString filtre_liste() {
 // Runs one command on the calling thread and hands its outcome to the handle, which
 // brings it to the interface thread.
 void executer(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-              noyau::ArretSerie& serie, noyau::SessionEnAttente& session, int id, const std::string& nom,
-              const moteur::Json& arguments) {
+              noyau::ArretSerie& serie, noyau::SessionEnAttente& session, int id,
+              const std::string& nom, const moteur::Json& arguments) {
     noyau::Contexte contexte{hote, badge, &session, &serie};
     const noyau::Resultat resultat = table.executer(nom, arguments, contexte);
     if (resultat)
@@ -36,7 +36,8 @@ void executer(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadg
 }  // namespace
 
 Pont::Pont(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-           noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches, QWidget* fenetre, QObject* parent)
+           noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches,
+           QWidget* fenetre, QObject* parent)
     : QObject(parent),
       table_(table),
       hote_(hote),
@@ -56,12 +57,11 @@ void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
 
     const noyau::Commande* trouvee = table_.trouver(nom);
     if (trouvee != nullptr && trouvee->execution == noyau::Execution::Tache) {
-        (void)QtConcurrent::run(
-            &taches_, [&table = table_, &hote = hote_, &badge = badge_, &serie = serie_,
-                       &session = session_, id,
-                       nom, valeurs = std::move(valeurs)] {
-                executer(table, hote, badge, serie, session, id, nom, valeurs);
-            });
+        (void)QtConcurrent::run(&taches_,
+                                [&table = table_, &hote = hote_, &badge = badge_, &serie = serie_,
+                                 &session = session_, id, nom, valeurs = std::move(valeurs)] {
+                                    executer(table, hote, badge, serie, session, id, nom, valeurs);
+                                });
         return;
     }
     executer(table_, hote_, badge_, serie_, session_, id, nom, valeurs);

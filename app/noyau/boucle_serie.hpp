@@ -85,7 +85,8 @@ struct ActionsSerie {
 
 // The journal's line for badge `numero` of a series written ("série : badge 2/3 programmé",
 // without "/3" when the series has no end): data read by support, never translated.
-[[nodiscard]] std::string ligne_journal_serie(std::size_t numero, std::optional<std::size_t> dernier);
+[[nodiscard]] std::string ligne_journal_serie(std::size_t numero,
+                                              std::optional<std::size_t> dernier);
 
 // Runs the loop to its end with the given actions, and gives its Terminer consigne.
 // A stop that comes during a search wins over what it saw; one during a send takes

@@ -27,14 +27,15 @@ std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lectur
     if (!octets) return refus(Genre::ListeIllisible, phrase(ErreurStockage::FichierIllisible));
     auto liste = lire_liste(*octets);
     if (!liste) return refus(Genre::ListeIllisible, phrase(liste.error()));
-    if (liste->lignes.empty()) return refus(Genre::ListeIllisible, phrase_liste_sans_rangee(chemin));
+    if (liste->lignes.empty())
+        return refus(Genre::ListeIllisible, phrase_liste_sans_rangee(chemin));
     return std::move(*liste);
 }
 
 }  // namespace
 
 std::expected<PlanSerie, RefusSerie> preparer_serie(const moteur::Programme& modele,
-                                                   const DemandeSerie& demande) {
+                                                    const DemandeSerie& demande) {
     using Genre = RefusSerie::Genre;
     PlanSerie plan{modele, {}, demande.liste.has_value(), demande.depuis, demande.nombre};
     if (demande.liste) {
@@ -59,10 +60,9 @@ std::expected<PlanSerie, RefusSerie> preparer_serie(const moteur::Programme& mod
             return refus(Genre::Rangee, phrase(rangees.error()), std::move(plan.liste));
         // One programme for every badge: the send's own sentences.
         const bool vide = rangees.error().genre == ErreurRangee::Genre::RienAEnvoyer;
-        return refus(Genre::Rangee,
-                     phrase_encodage({vide ? moteur::ErreurEncodage::Genre::Vide
-                                           : moteur::ErreurEncodage::Genre::TropLong,
-                                      rangees.error().total}));
+        return refus(Genre::Rangee, phrase_encodage({vide ? moteur::ErreurEncodage::Genre::Vide
+                                                          : moteur::ErreurEncodage::Genre::TropLong,
+                                                     rangees.error().total}));
     }
     return plan;
 }
@@ -180,7 +180,8 @@ Resultat verifier_serie(Contexte&, const moteur::Programme& modele, const std::s
 Resultat serie(Contexte& contexte, const moteur::Programme& modele, const std::string& chemin,
                std::size_t depuis) {
     if (contexte.serie == nullptr) return std::unexpected(phrase_erreur_interne("serie"));
-    const auto bilan = programmer_serie(contexte, modele, DemandeSerie{chemin, std::nullopt, depuis});
+    const auto bilan =
+        programmer_serie(contexte, modele, DemandeSerie{chemin, std::nullopt, depuis});
     if (!bilan) return std::unexpected(bilan.error().phrase);
     Json reponse = Json::object();
     reponse["programmes"] = bilan->programmes;

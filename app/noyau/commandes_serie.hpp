@@ -46,13 +46,13 @@ struct DemandeSerie {
 // its sentence.
 struct RefusSerie {
     enum class Genre {
-        DejaEnCours,     // another series runs in this front
-        ListeAbsente,    // no file where the list should be
-        ListeIllisible,  // the list cannot be read, or has no row
-        AccoladeSeule,     // a template's text has a brace alone
-        ColonneInconnue,   // a template's place names no column of the list (or there is none)
-        DepartAuDela,    // the first badge asked for is beyond the series
-        Rangee,          // a row cannot be written once filled
+        DejaEnCours,      // another series runs in this front
+        ListeAbsente,     // no file where the list should be
+        ListeIllisible,   // the list cannot be read, or has no row
+        AccoladeSeule,    // a template's text has a brace alone
+        ColonneInconnue,  // a template's place names no column of the list (or there is none)
+        DepartAuDela,     // the first badge asked for is beyond the series
+        Rangee,           // a row cannot be written once filled
     };
     Genre genre;
     std::string phrase;
@@ -72,7 +72,7 @@ struct PlanSerie {
 // order: the list, the template against its columns, the first badge, every row filled and
 // measured (without a list, the template as the send would measure it).
 [[nodiscard]] std::expected<PlanSerie, RefusSerie> preparer_serie(const moteur::Programme& modele,
-                                                                 const DemandeSerie& demande);
+                                                                  const DemandeSerie& demande);
 
 // How a series ended.
 struct BilanSerie {

@@ -89,7 +89,8 @@ moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& l
     return rempli;
 }
 
-std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, std::size_t indice) {
+std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste,
+                           std::size_t indice) {
     for (std::size_t k = 0; k < modele.messages.size(); ++k) {
         const moteur::Texte* texte = texte_de(modele.messages[k]);
         if (texte == nullptr || texte->texte.empty()) continue;
@@ -128,8 +129,8 @@ std::expected<void, ErreurRangee> verifier_rangees(const moteur::Programme& mode
             const moteur::Texte* texte = texte_de(message);
             if (texte != nullptr &&
                 moteur::decoder_utf8(texte->texte).size() > moteur::TEXTE_MAX_CARACTERES)
-                return std::unexpected(
-                    ErreurRangee{ErreurRangee::Genre::TexteTropLong, indice + 1, plus_longue(indice)});
+                return std::unexpected(ErreurRangee{ErreurRangee::Genre::TexteTropLong, indice + 1,
+                                                    plus_longue(indice)});
         }
         // Encoded as the send will encode it.
         const auto encodage = moteur::encoder(moteur::emplacements(rempli));

@@ -33,8 +33,8 @@ struct ErreurModele {
 [[nodiscard]] std::expected<void, ErreurModele> verifier_modele(
     const moteur::Programme& modele, const std::vector<std::string>& colonnes);
 
-// The programme of row `indice` (from 0): every place of every text replaced by that row's value. The
-// template must have passed verifier_modele with the list's columns.
+// The programme of row `indice` (from 0): every place of every text replaced by that row's value.
+// The template must have passed verifier_modele with the list's columns.
 [[nodiscard]] moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& liste,
                                                std::size_t indice);
 

@@ -292,12 +292,13 @@ std::string phrase_serie_bilan(std::size_t programmes, std::optional<std::size_t
         return remplir(n_("{n} badge programmé : la série est terminée.",
                           "{n} badges programmés : la série est terminée.", n),
                        {{"n", nombre(programmes)}});
-    return remplir(n_("{n} badge programmé sur {total} : la série s'est arrêtée avant le "
-                      "badge {suivant}.",
-                      "{n} badges programmés sur {total} : la série s'est arrêtée avant le "
-                      "badge {suivant}.",
-                      n),
-                   {{"n", nombre(programmes)}, {"total", nombre(*total)}, {"suivant", nombre(suivant)}});
+    return remplir(
+        n_("{n} badge programmé sur {total} : la série s'est arrêtée avant le "
+           "badge {suivant}.",
+           "{n} badges programmés sur {total} : la série s'est arrêtée avant le "
+           "badge {suivant}.",
+           n),
+        {{"n", nombre(programmes)}, {"total", nombre(*total)}, {"suivant", nombre(suivant)}});
 }
 
 // ---------------------------------------------------------------- the memory gauge

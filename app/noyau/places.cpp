@@ -19,8 +19,8 @@ std::vector<Morceau> decouper_places(std::string_view texte) {
         if (!morceaux.empty() && morceaux.back().genre == Morceau::Genre::Texte) {
             morceaux.back().texte += ecrit;
             const std::string_view avant = morceaux.back().brut;
-            morceaux.back().brut = texte.substr(static_cast<std::size_t>(avant.data() - texte.data()),
-                                                avant.size() + brut.size());
+            morceaux.back().brut = texte.substr(
+                static_cast<std::size_t>(avant.data() - texte.data()), avant.size() + brut.size());
             return;
         }
         morceaux.push_back({Morceau::Genre::Texte, std::string(ecrit), brut});
@@ -36,9 +36,11 @@ std::vector<Morceau> decouper_places(std::string_view texte) {
             i = accolade + 2;
             continue;
         }
-        const auto fin = c == '{' ? texte.find_first_of("{}", accolade + 1) : std::string_view::npos;
+        const auto fin =
+            c == '{' ? texte.find_first_of("{}", accolade + 1) : std::string_view::npos;
         if (fin == std::string_view::npos || texte[fin] != '}') {
-            morceaux.push_back({Morceau::Genre::Seule, std::string(1, c), texte.substr(accolade, 1)});
+            morceaux.push_back(
+                {Morceau::Genre::Seule, std::string(1, c), texte.substr(accolade, 1)});
             i = accolade + 1;
             continue;
         }

@@ -87,9 +87,7 @@ std::expected<SuiviBadge::Envoi, RefusEnvoi> SuiviBadge::commencer_envoi(const H
     auto par_fichier = !par_nom && par_nom.error() == Verrou::Occupe
                            ? std::expected<Descripteur, Verrou>(std::unexpect, Verrou::Indisponible)
                            : prendre_verrou_fichier(hote);
-    const auto occupe = [](const auto& prise) {
-        return !prise && prise.error() == Verrou::Occupe;
-    };
+    const auto occupe = [](const auto& prise) { return !prise && prise.error() == Verrou::Occupe; };
     const bool refus_occupe = occupe(par_nom) || occupe(par_fichier);
     const bool aucun = !par_nom && !par_fichier;
     // Owns what was taken from here on: a refused send gives it all back on return.

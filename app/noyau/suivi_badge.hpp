@@ -1,6 +1,6 @@
 // What the commands share about the badge while the application runs: whether a send is
-// under way (and the locks it holds), and the last detection written to the journal. One object, owned by the
-// front that runs the commands and reached through the command context.
+// under way (and the locks it holds), and the last detection written to the journal. One object,
+// owned by the front that runs the commands and reached through the command context.
 #pragma once
 
 #include <atomic>

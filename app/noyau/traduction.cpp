@@ -96,11 +96,10 @@ std::string remplir(std::string_view texte,
             resultat += morceau.texte;
             continue;
         }
-        const auto* valeur = morceau.genre == Morceau::Genre::Place
-                                 ? std::ranges::find(valeurs, morceau.texte, [](const auto& v) {
-                                       return v.first;
-                                   })
-                                 : valeurs.end();
+        const auto* valeur =
+            morceau.genre == Morceau::Genre::Place
+                ? std::ranges::find(valeurs, morceau.texte, [](const auto& v) { return v.first; })
+                : valeurs.end();
         // A brace alone, or a place with no value, stays as the text writes it.
         resultat += valeur != valeurs.end() ? valeur->second : morceau.brut;
     }

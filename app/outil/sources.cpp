@@ -263,7 +263,8 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         return moteur::vers_json(**session);
     }
     if (source.fichier == "-") return lire_entree_standard();
-    if (absent(source.fichier)) return std::unexpected(usage(noyau::phrase_fichier_introuvable(source.fichier)));
+    if (absent(source.fichier))
+        return std::unexpected(usage(noyau::phrase_fichier_introuvable(source.fichier)));
     // The reader takes the absolute paths a dialog gives, as UTF-8 text; a name in another
     // encoding is passed as is. Without a current folder a relative name stays relative,
     // and the reader refuses it as unreadable.

@@ -1,5 +1,6 @@
-// The window's badge series through the command table, against the stand-in hidapi
-// library: the list checked before anything, the loop driven to its end, and a stop.
+// The badge series of both fronts: its checks before anything (preparer_serie, each refusal
+// of its kind), and the window's commands against the stand-in hidapi library: the loop
+// driven to its end, and a stop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,9 +14,9 @@
 
 #include "badge_essai.hpp"
 #include "commandes.hpp"
+#include "commandes_serie.hpp"
 #include "hote_essai.hpp"
 #include "moteur/modele.hpp"
-#include "commandes_serie.hpp"
 
 namespace noyau {
 namespace {
@@ -232,6 +233,58 @@ TEST_F(CommandesSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
     EXPECT_EQ((**fin)["programmes"], 0);
     EXPECT_EQ((**fin)["suivant"], 1);
     EXPECT_EQ(journal().find("série : badge"), std::string::npos);
+}
+
+// Each refusal has its kind, which the tool turns into its exit status; without a list, the
+// template is one programme for every badge.
+TEST_F(CommandesSerie, PreparerSerieDitLeGenreDeChaqueRefus) {
+    using Genre = RefusSerie::Genre;
+    const auto lu = [](std::vector<std::string> textes) {
+        return *moteur::lire_programme(modele(std::move(textes)));
+    };
+    const std::string bonne = liste("nom\nAlice\nBob\n");
+    const struct {
+        const char* nom;
+        moteur::Programme modele;
+        DemandeSerie demande;
+        Genre genre;
+        const char* phrase;  // a part of the sentence
+    } cas[] = {
+        {"liste_absente",
+         lu({"{nom}"}),
+         {(hote.racine() / "non.csv").string(), {}, 1},
+         Genre::ListeAbsente,
+         "non.csv"},
+        {"liste_sans_rangee",
+         lu({"{nom}"}),
+         {liste("nom\n"), {}, 1},
+         Genre::ListeIllisible,
+         "aucune ligne"},
+        {"accolade_seule", lu({"{nom"}), {bonne, {}, 1}, Genre::AccoladeSeule, "accolade seule"},
+        {"place_sans_liste",
+         lu({"{nom}"}),
+         {std::nullopt, 2, 1},
+         Genre::ColonneInconnue,
+         "aucune liste n'est donnée."},
+        {"depart_au_dela",
+         lu({"{nom}"}),
+         {bonne, {}, 3},
+         Genre::DepartAuDela,
+         "La série compte 2 badges : elle ne peut pas commencer au badge 3."},
+        {"rien_sans_liste", lu({""}), {std::nullopt, 2, 1}, Genre::Rangee, "Aucun message"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto plan = preparer_serie(c.modele, c.demande);
+        ASSERT_FALSE(plan.has_value());
+        EXPECT_EQ(plan.error().genre, c.genre);
+        EXPECT_NE(plan.error().phrase.find(c.phrase), std::string::npos) << plan.error().phrase;
+    }
+    const auto sans_liste = preparer_serie(lu({"Bonjour"}), {std::nullopt, std::nullopt, 4});
+    ASSERT_TRUE(sans_liste.has_value());
+    EXPECT_FALSE(sans_liste->dernier.has_value());
+    EXPECT_EQ(sans_liste->depuis, 4u);
+    EXPECT_EQ(sans_liste->liste.lignes.size(), 1u);
 }
 
 TEST_F(CommandesSerie, UnDepartAuDelaDeLaListeEstRefuse) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "liste.hpp"
 #include "gabarit.hpp"
+#include "liste.hpp"
 
 namespace noyau {
 namespace {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "catalogues_essai.hpp"
+#include "gabarit.hpp"
 #include "liste.hpp"
 #include "phrases.hpp"
-#include "gabarit.hpp"
 
 namespace {
 

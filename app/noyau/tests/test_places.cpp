@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "gabarit.hpp"
 #include "moteur/modele.hpp"
 #include "places.hpp"
-#include "gabarit.hpp"
 #include "traduction.hpp"
 
 namespace noyau {
