@@ -15,8 +15,10 @@
 namespace noyau {
 namespace {
 
-std::unexpected<RefusSerie> refus(RefusSerie::Genre genre, std::string phrase, Liste liste = {}) {
-    return std::unexpected(RefusSerie{genre, std::move(phrase), std::move(liste)});
+// The list is copied: the refusal keeps what was read while the plan is given up.
+std::unexpected<RefusSerie> refus(RefusSerie::Genre genre, std::string phrase,
+                                  const Liste& liste = {}) {
+    return std::unexpected(RefusSerie{genre, std::move(phrase), liste});
 }
 
 std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lecture lecture) {
@@ -51,13 +53,12 @@ std::expected<PlanSerie, RefusSerie> preparer_serie(const moteur::Programme& mod
         return refus(verifie.error().genre == ErreurModele::Genre::AccoladeSeule
                          ? Genre::AccoladeSeule
                          : Genre::ColonneInconnue,
-                     phrase(verifie.error(), plan.liste.colonnes), std::move(plan.liste));
+                     phrase(verifie.error(), plan.liste.colonnes), plan.liste);
     if (plan.dernier && plan.depuis > *plan.dernier)
         return refus(Genre::DepartAuDela, phrase_serie_depart_au_dela(plan.depuis, *plan.dernier),
-                     std::move(plan.liste));
+                     plan.liste);
     if (const auto rangees = verifier_rangees(modele, plan.liste); !rangees) {
-        if (plan.avec_liste)
-            return refus(Genre::Rangee, phrase(rangees.error()), std::move(plan.liste));
+        if (plan.avec_liste) return refus(Genre::Rangee, phrase(rangees.error()), plan.liste);
         // One programme for every badge: the send's own sentences.
         const bool vide = rangees.error().genre == ErreurRangee::Genre::RienAEnvoyer;
         return refus(Genre::Rangee, phrase_encodage({vide ? moteur::ErreurEncodage::Genre::Vide

@@ -243,6 +243,8 @@ TEST_F(CommandesSerie, PreparerSerieDitLeGenreDeChaqueRefus) {
         return *moteur::lire_programme(modele(std::move(textes)));
     };
     const std::string bonne = liste("nom\nAlice\nBob\n");
+    const std::string sans_rangee = (hote.racine() / "sans_rangee.csv").string();
+    std::ofstream(sans_rangee) << "nom\n";
     const struct {
         const char* nom;
         moteur::Programme modele;
@@ -257,10 +259,15 @@ TEST_F(CommandesSerie, PreparerSerieDitLeGenreDeChaqueRefus) {
          "non.csv"},
         {"liste_sans_rangee",
          lu({"{nom}"}),
-         {liste("nom\n"), {}, 1},
+         {sans_rangee, {}, 1},
          Genre::ListeIllisible,
          "aucune ligne"},
         {"accolade_seule", lu({"{nom"}), {bonne, {}, 1}, Genre::AccoladeSeule, "accolade seule"},
+        {"colonne_inconnue",
+         lu({"{prenom}"}),
+         {bonne, {}, 1},
+         Genre::ColonneInconnue,
+         "« prenom », absente de la liste. Colonnes : « nom »."},
         {"place_sans_liste",
          lu({"{nom}"}),
          {std::nullopt, 2, 1},
