@@ -1,6 +1,7 @@
-// A badge series: one programme, the template, whose texts name columns of a list in
-// places "{colonne}", filled row after row to give each badge its own programme. "{{" and
-// "}}" write a brace. Pictures are copied as they are. Every row is filled and measured
+// The template of a badge series: one programme whose texts name columns of a list in
+// places "{colonne}", filled row after row to give each badge its own programme. Texts are
+// cut by the one rule of places.hpp: "{{" and "}}" write a brace, and a brace alone is
+// refused (AccoladeSeule). Pictures are copied as they are. Every row is filled and measured
 // before the first badge is written, so that a series never stops half-way on a row that
 // cannot fit.
 #pragma once
