@@ -23,13 +23,6 @@ using moteur::Json;
 using noyau::_;
 using noyau::remplir;
 
-Refus usage(std::string phrase) {
-    return {Statut::Usage, std::move(phrase)};
-}
-Refus echec(std::string phrase) {
-    return {Statut::Echec, std::move(phrase)};
-}
-
 std::string liste_polices() {
     std::string liste;
     for (int i = 0; i < moteur::NOMBRE_POLICES; ++i) {

@@ -21,13 +21,6 @@ using moteur::Json;
 using noyau::_;
 using noyau::remplir;
 
-Refus usage(std::string phrase) {
-    return {Statut::Usage, std::move(phrase)};
-}
-Refus echec(std::string phrase) {
-    return {Statut::Echec, std::move(phrase)};
-}
-
 void dire(std::string_view texte) {
     std::string ligne(texte);
     ligne += '\n';

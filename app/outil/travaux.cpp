@@ -12,10 +12,6 @@ using moteur::Json;
 using noyau::_;
 using noyau::remplir;
 
-Refus echec(std::string phrase) {
-    return {Statut::Echec, std::move(phrase)};
-}
-
 std::string ligne(std::string texte) {
     if (!texte.ends_with('\n')) texte += '\n';
     return texte;
