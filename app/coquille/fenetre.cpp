@@ -67,7 +67,7 @@ Fenetre::~Fenetre() {
 
 std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-    noyau::SessionEnAttente& session, QThreadPool& taches) {
+    noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches) {
     for (const char* fichier :
          {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
         if (!QFile::exists(fichier)) return std::unexpected(ressource_absente(fichier));
@@ -103,8 +103,8 @@ std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     fenetre->page_->scripts().insert(hote_script);
 
     auto* canal = new QWebChannel(fenetre->page_);
-    canal->registerObject("pont",
-                          new Pont(table, hote, badge, session, taches, fenetre.get(), canal));
+    canal->registerObject(
+        "pont", new Pont(table, hote, badge, serie, session, taches, fenetre.get(), canal));
     fenetre->page_->setWebChannel(canal, QWebEngineScript::MainWorld);
 
     fenetre->vue_ = new QWebEngineView(fenetre.get());

@@ -27,7 +27,7 @@ class Fenetre : public QWidget {
     // is missing from the resources.
     [[nodiscard]] static std::expected<std::unique_ptr<Fenetre>, QString> construire(
         const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-        noyau::SessionEnAttente& session, QThreadPool& taches);
+        noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches);
     // Brings the window forward: shown, not minimised, raised and activated.
     void montrer();
     ~Fenetre() override;

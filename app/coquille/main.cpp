@@ -141,6 +141,7 @@ int main(int argc, char* argv[]) {
     if (!unique.ecouter(instance) && coquille::montrer_la_premiere(instance)) return 0;
 
     noyau::SuiviBadge badge;
+    noyau::ArretSerie serie;
     noyau::SessionEnAttente session;
     const noyau::TableCommandes table = noyau::table_commandes();
     // Destroyed before the handle and the table: waits for the tasks. Its tasks mostly
@@ -148,7 +149,7 @@ int main(int argc, char* argv[]) {
     QThreadPool taches;
     taches.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 
-    auto fenetre = coquille::Fenetre::construire(table, hote, badge, session, taches);
+    auto fenetre = coquille::Fenetre::construire(table, hote, badge, serie, session, taches);
     if (!fenetre) {
         dire(noyau::remplir(_("Impossible de construire la fenêtre : {raison}"),
                             {{"raison", fenetre.error().toStdString()}}));
@@ -163,7 +164,7 @@ int main(int argc, char* argv[]) {
     const int statut = application.exec();
     // A series waiting for a badge would hold the pool, and so the end of the process, for
     // ever: it stops now (after its send, when one is under way).
-    badge.serie().demander();
+    serie.demander();
 
     using noyau::IssueFermeture;
     switch (noyau::ecrire_session_en_attente(hote, session, DELAI_ECRITURE_FERMETURE)) {

@@ -23,9 +23,9 @@ QString filtre_liste() {
 // Runs one command on the calling thread and hands its outcome to the handle, which
 // brings it to the interface thread.
 void executer(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-              noyau::SessionEnAttente& session, int id, const std::string& nom,
-              const moteur::Json& arguments) {
-    noyau::Contexte contexte{hote, badge, &session};
+              noyau::ArretSerie& serie, noyau::SessionEnAttente& session, int id,
+              const std::string& nom, const moteur::Json& arguments) {
+    noyau::Contexte contexte{hote, badge, &session, &serie};
     const noyau::Resultat resultat = table.executer(nom, arguments, contexte);
     if (resultat)
         hote.repondre(id, true, texte_json(*resultat));
@@ -36,11 +36,13 @@ void executer(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadg
 }  // namespace
 
 Pont::Pont(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-           noyau::SessionEnAttente& session, QThreadPool& taches, QWidget* fenetre, QObject* parent)
+           noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches,
+           QWidget* fenetre, QObject* parent)
     : QObject(parent),
       table_(table),
       hote_(hote),
       badge_(badge),
+      serie_(serie),
       session_(session),
       taches_(taches),
       fenetre_(fenetre) {
@@ -55,14 +57,14 @@ void Pont::invoquer(int id, const QString& commande, const QString& arguments) {
 
     const noyau::Commande* trouvee = table_.trouver(nom);
     if (trouvee != nullptr && trouvee->execution == noyau::Execution::Tache) {
-        (void)QtConcurrent::run(
-            &taches_, [&table = table_, &hote = hote_, &badge = badge_, &session = session_, id,
-                       nom, valeurs = std::move(valeurs)] {
-                executer(table, hote, badge, session, id, nom, valeurs);
-            });
+        (void)QtConcurrent::run(&taches_,
+                                [&table = table_, &hote = hote_, &badge = badge_, &serie = serie_,
+                                 &session = session_, id, nom, valeurs = std::move(valeurs)] {
+                                    executer(table, hote, badge, serie, session, id, nom, valeurs);
+                                });
         return;
     }
-    executer(table_, hote_, badge_, session_, id, nom, valeurs);
+    executer(table_, hote_, badge_, serie_, session_, id, nom, valeurs);
 }
 
 void Pont::choisirFichierAOuvrir(int id) {

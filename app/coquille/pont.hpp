@@ -19,8 +19,8 @@ class Pont : public QObject {
   public:
     // The table, the handle, the states and the pool outlive the bridge.
     Pont(const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
-         noyau::SessionEnAttente& session, QThreadPool& taches, QWidget* fenetre,
-         QObject* parent = nullptr);
+         noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches,
+         QWidget* fenetre, QObject* parent = nullptr);
 
     Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
     Q_INVOKABLE void choisirFichierAOuvrir(int id);
@@ -40,6 +40,7 @@ class Pont : public QObject {
     const noyau::TableCommandes& table_;
     HoteQt& hote_;
     noyau::SuiviBadge& badge_;
+    noyau::ArretSerie& serie_;
     noyau::SessionEnAttente& session_;
     QThreadPool& taches_;
     QWidget* fenetre_;

@@ -5,7 +5,7 @@ namespace noyau {
 using Genre = Consigne::Genre;
 
 BoucleSerie::BoucleSerie(std::size_t depuis, std::optional<std::size_t> dernier)
-    : depuis_(depuis), dernier_(dernier), rang_(depuis) {}
+    : depuis_(depuis), dernier_(dernier), numero_(depuis) {}
 
 std::optional<std::size_t> BoucleSerie::a_programmer() const {
     if (!dernier_) return std::nullopt;
@@ -14,15 +14,15 @@ std::optional<std::size_t> BoucleSerie::a_programmer() const {
 
 std::vector<Consigne> BoucleSerie::terminer() {
     etat_ = Etat::Terminee;
-    return {{Genre::Terminer, rang_}};
+    return {{Genre::Terminer, numero_}};
 }
 
 // The badge after the one just written, or the end when it was the last.
 std::vector<Consigne> BoucleSerie::suivant_ou_fin() {
-    if (dernier_ && rang_ > *dernier_) return terminer();
+    if (dernier_ && numero_ > *dernier_) return terminer();
     etat_ = Etat::AttenteBadge;
     plusieurs_dit_ = false;
-    return {{Genre::Annoncer, rang_}};
+    return {{Genre::Annoncer, numero_}};
 }
 
 std::vector<Consigne> BoucleSerie::demarrer() {
@@ -34,11 +34,11 @@ std::vector<Consigne> BoucleSerie::badges_vus(unsigned badges) {
         case Etat::AttenteBadge:
             if (badges == 1) {
                 etat_ = Etat::Envoi;
-                return {{Genre::Envoyer, rang_}};
+                return {{Genre::Envoyer, numero_}};
             }
             if (badges >= 2 && !plusieurs_dit_) {
                 plusieurs_dit_ = true;
-                return {{Genre::Plusieurs, rang_}};
+                return {{Genre::Plusieurs, numero_}};
             }
             if (badges == 0) plusieurs_dit_ = false;
             return {};
@@ -56,14 +56,14 @@ std::vector<Consigne> BoucleSerie::envoi_termine(bool reussi) {
     if (etat_ != Etat::Envoi) return {};
     std::vector<Consigne> consignes;
     if (reussi) {
-        consignes.push_back({Genre::Programme, rang_});
+        consignes.push_back({Genre::Programme, numero_});
         ++programmes_;
-        ++rang_;
+        ++numero_;
     } else {
-        consignes.push_back({Genre::Echec, rang_});
+        consignes.push_back({Genre::Echec, numero_});
     }
     // The last badge written ends the series without waiting for it to be unplugged.
-    if (arret_en_attente_ || (dernier_ && rang_ > *dernier_)) {
+    if (arret_en_attente_ || (dernier_ && numero_ > *dernier_)) {
         consignes.push_back(terminer().front());
         return consignes;
     }
@@ -80,24 +80,24 @@ std::vector<Consigne> BoucleSerie::arret_demande() {
     return terminer();
 }
 
-std::string ligne_journal_serie(std::size_t rang, std::optional<std::size_t> dernier) {
-    std::string ligne = "série : badge " + std::to_string(rang);
+std::string ligne_journal_serie(std::size_t numero, std::optional<std::size_t> dernier) {
+    std::string ligne = "série : badge " + std::to_string(numero);
     if (dernier) ligne += "/" + std::to_string(*dernier);
     return ligne + " programmé";
 }
 
-Consigne conduire_serie(BoucleSerie& boucle, const MainsSerie& mains) {
+Consigne conduire_serie(BoucleSerie& boucle, const ActionsSerie& actions) {
     std::vector<Consigne> consignes = boucle.demarrer();
     std::string panne;  // the last failed send's sentence
     for (;;) {
         std::vector<Consigne> suite;
         for (const Consigne& consigne : consignes) {
             if (consigne.genre == Consigne::Genre::Terminer) return consigne;
-            mains.dire(consigne, panne);
+            actions.dire(consigne, panne);
             if (consigne.genre != Consigne::Genre::Envoyer) continue;
-            const std::optional<std::string> echec = mains.envoyer(consigne.rang);
+            const std::optional<std::string> echec = actions.envoyer(consigne.numero);
             if (echec) panne = *echec;
-            if (mains.arret_demande()) (void)boucle.arret_demande();
+            if (actions.arret_demande()) (void)boucle.arret_demande();
             suite = boucle.envoi_termine(!echec);
         }
         if (!suite.empty()) {
@@ -105,13 +105,13 @@ Consigne conduire_serie(BoucleSerie& boucle, const MainsSerie& mains) {
             continue;
         }
         // Waiting for a badge to be plugged in or unplugged.
-        const unsigned badges = mains.arret_demande() ? 0 : mains.compter_badges();
-        if (mains.arret_demande()) {
+        const unsigned badges = actions.arret_demande() ? 0 : actions.compter_badges();
+        if (actions.arret_demande()) {
             consignes = boucle.arret_demande();
             continue;
         }
         consignes = boucle.badges_vus(badges);
-        if (consignes.empty()) mains.patienter();
+        if (consignes.empty()) actions.patienter();
     }
 }
 

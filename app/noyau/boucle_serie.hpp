@@ -20,22 +20,22 @@ namespace noyau {
 
 struct Consigne {
     enum class Genre {
-        Annoncer,   // ask for badge `rang`: "branchez-le"
+        Annoncer,   // ask for badge `numero`: "branchez-le"
         Plusieurs,  // several badges are plugged in
-        Envoyer,    // write badge `rang`, then call envoi_termine
-        Programme,  // badge `rang` is written: "débranchez-le"
-        Echec,      // the send of badge `rang` failed: its sentence, then "rebranchez-le"
-        Terminer,   // the series ends: the summary, `rang` being the badge to go on from
+        Envoyer,    // write badge `numero`, then call envoi_termine
+        Programme,  // badge `numero` is written: "débranchez-le"
+        Echec,      // the send of badge `numero` failed: its sentence, then "rebranchez-le"
+        Terminer,   // the series ends: the summary, `numero` being the badge to go on from
     };
     Genre genre;
-    std::size_t rang = 0;
+    std::size_t numero = 0;  // the badge concerned, counted from 1
 
     friend bool operator==(const Consigne&, const Consigne&) = default;
 };
 
 class BoucleSerie {
   public:
-    // Badges `depuis` to `dernier` (from 1, included); without `dernier`, until a stop.
+    // Badges numbered `depuis` to `dernier` (from 1, included); without `dernier`, until a stop.
     BoucleSerie(std::size_t depuis, std::optional<std::size_t> dernier);
 
     // What to do first.
@@ -60,22 +60,21 @@ class BoucleSerie {
 
     std::size_t depuis_;
     std::optional<std::size_t> dernier_;
-    std::size_t rang_;
+    std::size_t numero_;
     std::size_t programmes_ = 0;
     Etat etat_ = Etat::AttenteBadge;
     bool plusieurs_dit_ = false;
     bool arret_en_attente_ = false;
 };
 
-// What a front does for the loop: the window (a task, stopped by a command) and the tool
-// (stopped by a signal) each give their own hands; the order of searches, sends and stops
-// is conduire_serie's alone.
-struct MainsSerie {
+// What is done for the loop (programmer_serie gives it, for the window and the tool alike:
+// commandes_serie.hpp): the order of searches, sends and stops is conduire_serie's alone.
+struct ActionsSerie {
     // Tells the user what the consigne asks (Annoncer, Plusieurs, Envoyer as it starts,
     // Programme, Echec); `panne` is the last failed send's sentence, for Echec.
     std::function<void(const Consigne&, const std::string& panne)> dire;
-    // Writes badge `rang`: nothing when it is written, else the failure's sentence.
-    std::function<std::optional<std::string>(std::size_t rang)> envoyer;
+    // Writes badge `numero`: nothing when it is written, else the failure's sentence.
+    std::function<std::optional<std::string>(std::size_t numero)> envoyer;
     // How many badges are plugged in now.
     std::function<unsigned()> compter_badges;
     // Whether the user asked to stop.
@@ -84,13 +83,14 @@ struct MainsSerie {
     std::function<void()> patienter;
 };
 
-// The journal's line for badge `rang` of a series written ("série : badge 2/3 programmé",
+// The journal's line for badge `numero` of a series written ("série : badge 2/3 programmé",
 // without "/3" when the series has no end): data read by support, never translated.
-[[nodiscard]] std::string ligne_journal_serie(std::size_t rang, std::optional<std::size_t> dernier);
+[[nodiscard]] std::string ligne_journal_serie(std::size_t numero,
+                                              std::optional<std::size_t> dernier);
 
-// Runs the loop to its end with the front's hands, and gives its Terminer consigne.
+// Runs the loop to its end with the given actions, and gives its Terminer consigne.
 // A stop that comes during a search wins over what it saw; one during a send takes
 // effect once the send has ended.
-Consigne conduire_serie(BoucleSerie& boucle, const MainsSerie& mains);
+Consigne conduire_serie(BoucleSerie& boucle, const ActionsSerie& actions);
 
 }  // namespace noyau

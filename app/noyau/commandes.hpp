@@ -1,6 +1,8 @@
-// The command table: named commands the page invokes with a JSON object of arguments,
-// answered with a JSON value or one French sentence. Plain C++, no Qt: the shell only
-// chooses the thread (immediate commands on the interface thread, tasks on a pool).
+// The command table: named commands that the window's page (through the bridge) and the
+// command-line tool invoke with a JSON object of arguments, answered with a JSON value or
+// one sentence in the user's language (phrases.hpp). Plain C++, no Qt: the window's shell
+// only chooses the thread (immediate commands on the interface thread, tasks on a pool);
+// the tool runs every command on its own thread.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "arret_serie.hpp"
 #include "hote.hpp"
 #include "moteur/modele.hpp"
 #include "suivi_badge.hpp"
@@ -60,7 +63,7 @@ inline std::optional<std::string> texte(const Json& valeur) {
 }
 
 // A row or badge number, counted from 1.
-inline std::optional<std::size_t> rang(const Json& valeur) {
+inline std::optional<std::size_t> numero(const Json& valeur) {
     if (valeur.is_number_unsigned() && valeur.get<std::uint64_t>() >= 1)
         return static_cast<std::size_t>(valeur.get<std::uint64_t>());
     return std::nullopt;
@@ -73,7 +76,7 @@ inline constexpr Argument<moteur::Programme> programme{
 inline constexpr Argument<bool> debug{"debug", booleen};
 inline constexpr Argument<std::string> nom{"nom", texte};
 inline constexpr Argument<std::string> chemin{"chemin", texte};
-inline constexpr Argument<std::size_t> depuis{"depuis", rang};
+inline constexpr Argument<std::size_t> depuis{"depuis", numero};
 
 }  // namespace argument
 
@@ -85,6 +88,8 @@ struct Contexte {
     // The working programme not written yet, kept for the window's close; the
     // command-line tool has none.
     SessionEnAttente* session = nullptr;
+    // The badge series of this front and its stop; nothing where no series may run.
+    ArretSerie* serie = nullptr;
 };
 
 // The argument a command could not decode: missing, or of the wrong type.
@@ -174,7 +179,8 @@ inline constexpr std::size_t TAILLE_MAX_ARGUMENTS = 1024 * 1024;
 [[nodiscard]] TableCommandes table_commandes();
 
 // Each module adds its own commands.
-void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_debug, version
+void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_debug, version,
+                                                 // langue
 void ajouter_commandes_serie(TableCommandes&);   // verifier_serie, serie, arreter_serie
 
 }  // namespace noyau

@@ -21,6 +21,8 @@ Resultat capacite(Contexte&, const moteur::Programme& programme) {
     reponse["blocs"] = std::move(blocs);
     reponse["total"] = capacite.total;
     reponse["max"] = capacite.max;
+    // The gauge's words, as the page and the tool's preview show them.
+    reponse["texte"] = texte_memoire(capacite.total, capacite.max);
     return reponse;
 }
 

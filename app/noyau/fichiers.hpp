@@ -18,9 +18,11 @@ namespace noyau {
 // Closes a descriptor on every path out of a function.
 class Descripteur {
   public:
-    explicit Descripteur(int fd) : fd_(fd) {}
+    explicit Descripteur(int fd = -1) : fd_(fd) {}
+    Descripteur(Descripteur&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
     Descripteur(const Descripteur&) = delete;
     Descripteur& operator=(const Descripteur&) = delete;
+    Descripteur& operator=(Descripteur&&) = delete;
     ~Descripteur();
     [[nodiscard]] int get() const { return fd_; }
     // Closes now and tells whether the close succeeded (it can report a late write error).

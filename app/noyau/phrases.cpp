@@ -1,9 +1,10 @@
 #include "phrases.hpp"
 
+#include "boucle_serie.hpp"
+#include "gabarit.hpp"
 #include "liste.hpp"
 #include "moteur/encodage.hpp"
 #include "moteur/transport.hpp"
-#include "serie.hpp"
 #include "stockage.hpp"
 #include "suivi_badge.hpp"
 #include "traduction.hpp"
@@ -147,6 +148,10 @@ std::string noms_entre_guillemets(const std::vector<std::string>& noms) {
 
 }  // namespace
 
+std::string phrase_fichier_introuvable(std::string_view chemin) {
+    return remplir(_("Fichier introuvable : « {chemin} »."), {{"chemin", chemin}});
+}
+
 std::string phrase(const ErreurListe& erreur) {
     const auto ligne = [&erreur](const char* texte) {
         return remplir(texte, {{"ligne", nombre(erreur.ligne)}, {"detail", erreur.detail}});
@@ -190,7 +195,7 @@ std::string phrase(const ErreurModele& erreur, const std::vector<std::string>& c
                        {{"message", message}});
     if (colonnes.empty())
         return remplir(_("Le message {message} nomme la colonne « {place} », mais aucune liste "
-                         "n'est donnée (--liste)."),
+                         "n'est donnée."),
                        {{"message", message}, {"place", erreur.place}});
     return remplir(_("Le message {message} nomme la colonne « {place} », absente de la liste. "
                      "Colonnes : {colonnes}."),
@@ -200,7 +205,7 @@ std::string phrase(const ErreurModele& erreur, const std::vector<std::string>& c
 }
 
 std::string phrase(const ErreurRangee& erreur) {
-    const std::string rangee = nombre(erreur.rangee);
+    const std::string rangee = nombre(erreur.numero);
     if (erreur.genre == ErreurRangee::Genre::RienAEnvoyer)
         return remplir(_("Ligne {rangee} de la liste : aucun message à envoyer une fois les "
                          "valeurs placées."),
@@ -217,14 +222,26 @@ std::string phrase(const ErreurRangee& erreur) {
                     {"max", nombre(erreur.max)}});
 }
 
-std::string phrase_serie_branchez(std::size_t rang, std::optional<std::size_t> total,
+std::string phrase_serie_deja_en_cours() {
+    return _("Une série de badges est déjà en cours.");
+}
+
+std::string phrase_serie_depart_au_dela(std::size_t depuis, std::size_t total) {
+    return remplir(
+        n_("La série compte {total} badge : elle ne peut pas commencer au badge {depuis}.",
+           "La série compte {total} badges : elle ne peut pas commencer au badge {depuis}.",
+           static_cast<unsigned long>(total)),
+        {{"total", nombre(total)}, {"depuis", nombre(depuis)}});
+}
+
+std::string phrase_serie_branchez(std::size_t numero, std::optional<std::size_t> total,
                                   std::string_view libelle) {
-    if (!total) return remplir(_("Badge {rang} : branchez-le."), {{"rang", nombre(rang)}});
+    if (!total) return remplir(_("Badge {rang} : branchez-le."), {{"rang", nombre(numero)}});
     if (libelle.empty())
         return remplir(_("Badge {rang}/{total} : branchez-le."),
-                       {{"rang", nombre(rang)}, {"total", nombre(*total)}});
+                       {{"rang", nombre(numero)}, {"total", nombre(*total)}});
     return remplir(_("Badge {rang}/{total} — {libelle} : branchez-le."),
-                   {{"rang", nombre(rang)}, {"total", nombre(*total)}, {"libelle", libelle}});
+                   {{"rang", nombre(numero)}, {"total", nombre(*total)}, {"libelle", libelle}});
 }
 
 std::string phrase_liste_sans_rangee(std::string_view chemin) {
@@ -236,15 +253,33 @@ std::string phrase_serie_plusieurs() {
     return _("Plusieurs badges sont branchés : n'en laissez qu'un.");
 }
 
-std::string phrase_serie_programme(std::size_t rang, std::optional<std::size_t> total) {
+std::string phrase_serie_programme(std::size_t numero, std::optional<std::size_t> total) {
     if (!total)
-        return remplir(_("Badge {rang} programmé : débranchez-le."), {{"rang", nombre(rang)}});
+        return remplir(_("Badge {rang} programmé : débranchez-le."), {{"rang", nombre(numero)}});
     return remplir(_("Badge {rang}/{total} programmé : débranchez-le."),
-                   {{"rang", nombre(rang)}, {"total", nombre(*total)}});
+                   {{"rang", nombre(numero)}, {"total", nombre(*total)}});
 }
 
 std::string phrase_serie_rebranchez() {
     return _("Rebranchez-le pour réessayer.");
+}
+
+std::string phrase_consigne(const Consigne& consigne, std::optional<std::size_t> total,
+                            std::string_view libelle, std::string_view panne) {
+    switch (consigne.genre) {
+        case Consigne::Genre::Annoncer:
+            return phrase_serie_branchez(consigne.numero, total, libelle);
+        case Consigne::Genre::Plusieurs:
+            return phrase_serie_plusieurs();
+        case Consigne::Genre::Programme:
+            return phrase_serie_programme(consigne.numero, total);
+        case Consigne::Genre::Echec:
+            return std::string(panne) + " " + phrase_serie_rebranchez();
+        case Consigne::Genre::Envoyer:
+        case Consigne::Genre::Terminer:
+            break;
+    }
+    return {};
 }
 
 std::string phrase_serie_bilan(std::size_t programmes, std::optional<std::size_t> total,
@@ -258,8 +293,11 @@ std::string phrase_serie_bilan(std::size_t programmes, std::optional<std::size_t
                           "{n} badges programmés : la série est terminée.", n),
                        {{"n", nombre(programmes)}});
     return remplir(
-        n_("{n} badge programmé sur {total}. Pour reprendre : --depuis {suivant}",
-           "{n} badges programmés sur {total}. Pour reprendre : --depuis {suivant}", n),
+        n_("{n} badge programmé sur {total} : la série s'est arrêtée avant le "
+           "badge {suivant}.",
+           "{n} badges programmés sur {total} : la série s'est arrêtée avant le "
+           "badge {suivant}.",
+           n),
         {{"n", nombre(programmes)}, {"total", nombre(*total)}, {"suivant", nombre(suivant)}});
 }
 

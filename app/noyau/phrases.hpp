@@ -1,6 +1,8 @@
-// Every sentence the command layer gives the user, each written once in phrases.cpp, in
+// The sentences the command layer gives the user, each written once in phrases.cpp, in
 // French and translated through the catalogue (traduction.hpp): the refusals of the command
-// table, the outcomes of a send, the failures of storage and the words of the memory gauge.
+// table, the outcomes of a send, the failures of storage, what a badge series says and the
+// words of the memory gauge; the window and the tool both show them as they are, and add
+// nothing but hints about their own controls (the tool's options).
 // A sentence that holds a value is built whole by its function from one text with named
 // places ({chemin}…), so that it reads, and can be translated, as one sentence. Journal
 // lines and file contents are data, not sentences: they are written where they are made,
@@ -24,8 +26,9 @@ namespace noyau {
 enum class ErreurStockage;  // stockage.hpp
 enum class RefusEnvoi;      // suivi_badge.hpp
 struct ErreurListe;         // liste.hpp
-struct ErreurModele;        // serie.hpp
-struct ErreurRangee;        // serie.hpp
+struct ErreurModele;        // gabarit.hpp
+struct ErreurRangee;        // gabarit.hpp
+struct Consigne;            // boucle_serie.hpp
 
 // ---------------------------------------------------------------- the command table
 
@@ -68,10 +71,13 @@ struct ErreurRangee;        // serie.hpp
 
 // ---------------------------------------------------------------- badge series
 
+// No file at `chemin` (a programme, a list, a drawing).
+[[nodiscard]] std::string phrase_fichier_introuvable(std::string_view chemin);
+
 // Why the list cannot be read, with the line where it was found.
 [[nodiscard]] std::string phrase(const ErreurListe&);
 // A template that cannot be filled: the message and the brace or the place; an unknown
-// place is named with the list's `colonnes` (none without a list).
+// place is named with the list's `colonnes` (none without a list: "no list is given").
 [[nodiscard]] std::string phrase(const ErreurModele&, const std::vector<std::string>& colonnes);
 // A row whose programme cannot be written once filled, with the value that makes it too long.
 [[nodiscard]] std::string phrase(const ErreurRangee&);
@@ -79,17 +85,28 @@ struct ErreurRangee;        // serie.hpp
 // A list with its column names and no row after them.
 [[nodiscard]] std::string phrase_liste_sans_rangee(std::string_view chemin);
 
-// What the series says while it runs. `rang` counts from 1; `total` is the last badge of
+// A series asked for while one already runs in the same front.
+[[nodiscard]] std::string phrase_serie_deja_en_cours();
+// A first badge `depuis` (from 1) beyond the `total` badges of the series.
+[[nodiscard]] std::string phrase_serie_depart_au_dela(std::size_t depuis, std::size_t total);
+
+// What the series says while it runs. `numero` counts from 1; `total` is the last badge of
 // the series, when it has one; `libelle` names the row (empty without a list).
-[[nodiscard]] std::string phrase_serie_branchez(std::size_t rang, std::optional<std::size_t> total,
+[[nodiscard]] std::string phrase_serie_branchez(std::size_t numero,
+                                                std::optional<std::size_t> total,
                                                 std::string_view libelle);
 [[nodiscard]] std::string phrase_serie_plusieurs();
-[[nodiscard]] std::string phrase_serie_programme(std::size_t rang,
+[[nodiscard]] std::string phrase_serie_programme(std::size_t numero,
                                                  std::optional<std::size_t> total);
 // Said after the failed send's own sentence.
 [[nodiscard]] std::string phrase_serie_rebranchez();
-// The last line: `programmes` badges written out of the `total` the run aimed at, and the
-// row to start from to go on when it stopped before the end.
+// What the user reads for one of the loop's consignes: Annoncer (with `libelle`),
+// Plusieurs, Programme, Echec (after `panne`, the failed send's sentence). Nothing for
+// Envoyer, which the progress shows, nor for Terminer, whose words are phrase_serie_bilan.
+[[nodiscard]] std::string phrase_consigne(const Consigne&, std::optional<std::size_t> total,
+                                          std::string_view libelle, std::string_view panne);
+// The last line: `programmes` badges written out of the `total` the run aimed at; when it
+// stopped before the end, the badge `suivant` it stopped before, where to go on from.
 [[nodiscard]] std::string phrase_serie_bilan(std::size_t programmes,
                                              std::optional<std::size_t> total, std::size_t suivant);
 

@@ -1,11 +1,9 @@
 // What the commands share about the badge while the application runs: whether a send is
-// under way, and the last detection written to the journal. One object, owned by the
-// front that runs the commands and reached through the command context.
+// under way (and the locks it holds), and the last detection written to the journal. One object,
+// owned by the front that runs the commands and reached through the command context.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <expected>
 #include <filesystem>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "fichiers.hpp"
 #include "hote.hpp"
 
 namespace noyau {
@@ -26,27 +25,6 @@ enum class RefusEnvoi {
     Impossible,  // neither lock could be taken, so nothing tells whether another send runs
 };
 
-// The badge series under way in this process, if any, and the user's request to stop it:
-// the series waits on it between two searches for the badge, so that a stop ends the wait
-// at once.
-class ArretSerie {
-  public:
-    // Marks a series as under way, with no stop asked yet; false when one already is.
-    [[nodiscard]] bool commencer();
-    void finir();
-    // Asks the series under way to stop; false when none is.
-    bool demander();
-    [[nodiscard]] bool demande() const;
-    // Waits up to `duree`, or until a stop is asked; true when one is.
-    bool attendre(std::chrono::milliseconds duree);
-
-  private:
-    mutable std::mutex verrou_;
-    std::condition_variable reveil_;
-    bool en_cours_ = false;
-    bool arret_ = false;
-};
-
 class SuiviBadge {
   public:
     // A send under way: taken by the code that writes to the badge, released when destroyed.
@@ -54,8 +32,8 @@ class SuiviBadge {
       public:
         Envoi(Envoi&& autre) noexcept
             : drapeau_(std::exchange(autre.drapeau_, nullptr)),
-              verrou_fichier_(std::exchange(autre.verrou_fichier_, -1)),
-              verrou_nom_(std::exchange(autre.verrou_nom_, -1)) {}
+              verrou_fichier_(std::move(autre.verrou_fichier_)),
+              verrou_nom_(std::move(autre.verrou_nom_)) {}
         Envoi(const Envoi&) = delete;
         Envoi& operator=(const Envoi&) = delete;
         Envoi& operator=(Envoi&&) = delete;
@@ -63,11 +41,14 @@ class SuiviBadge {
 
       private:
         friend class SuiviBadge;
-        Envoi(std::atomic<bool>& drapeau, int verrou_fichier, int verrou_nom)
-            : drapeau_(&drapeau), verrou_fichier_(verrou_fichier), verrou_nom_(verrou_nom) {}
+        Envoi(std::atomic<bool>& drapeau, Descripteur verrou_fichier, Descripteur verrou_nom)
+            : drapeau_(&drapeau),
+              verrou_fichier_(std::move(verrou_fichier)),
+              verrou_nom_(std::move(verrou_nom)) {}
         std::atomic<bool>* drapeau_;
-        int verrou_fichier_;  // descriptor holding the lock of the lock file, or -1
-        int verrou_nom_;      // socket bound to the user's send name, or -1
+        // Closed with the Envoi, which releases the locks for the other processes.
+        Descripteur verrou_fichier_;  // holds the lock of the lock file, or -1
+        Descripteur verrou_nom_;      // socket bound to the user's send name, or -1
     };
 
     // The send for the caller, never waiting. Three locks guard the badge, all held until
@@ -88,13 +69,10 @@ class SuiviBadge {
     // written through this object; searches running together write it once.
     void noter_detection(Hote& hote, const std::string& texte);
 
-    [[nodiscard]] ArretSerie& serie() { return serie_; }
-
   private:
     std::atomic<bool> envoi_en_cours_{false};
     std::mutex verrou_detection_;
     std::string derniere_detection_;
-    ArretSerie serie_;
 };
 
 // Where the send lock of this host lies; nothing when the host gives no local folder.

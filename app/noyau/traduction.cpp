@@ -3,12 +3,14 @@
 #include <libintl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "langue.hpp"
+#include "places.hpp"
 
 namespace noyau {
 namespace {
@@ -89,31 +91,17 @@ std::string remplir(std::string_view texte,
                     std::initializer_list<std::pair<std::string_view, std::string_view>> valeurs) {
     std::string resultat;
     resultat.reserve(texte.size() + 32);
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        const char c = texte[i];
-        if ((c == '{' || c == '}') && i + 1 < texte.size() && texte[i + 1] == c) {
-            resultat += c;
-            ++i;
+    for (const Morceau& morceau : decouper_places(texte)) {
+        if (morceau.genre == Morceau::Genre::Texte) {
+            resultat += morceau.texte;
             continue;
         }
-        if (c == '{') {
-            const auto fin = texte.find('}', i + 1);
-            if (fin != std::string_view::npos) {
-                const std::string_view nom = texte.substr(i + 1, fin - i - 1);
-                bool rempli = false;
-                for (const auto& [cle, valeur] : valeurs) {
-                    if (cle != nom) continue;
-                    resultat += valeur;
-                    rempli = true;
-                    break;
-                }
-                if (rempli) {
-                    i = fin;
-                    continue;
-                }
-            }
-        }
-        resultat += c;
+        const auto* valeur =
+            morceau.genre == Morceau::Genre::Place
+                ? std::ranges::find(valeurs, morceau.texte, [](const auto& v) { return v.first; })
+                : valeurs.end();
+        // A brace alone, or a place with no value, stays as the text writes it.
+        resultat += valeur != valeurs.end() ? valeur->second : morceau.brut;
     }
     return resultat;
 }

@@ -42,8 +42,8 @@ constexpr const char* N_(const char* texte) {
 }
 
 // The text with each place {nom} replaced by the value given for that name, in one pass: a
-// value is never read again for places. "{{" and "}}" write a brace; a place with no
-// value is left as it stands.
+// value is never read again for places. The text is cut as places.hpp says: "{{" and "}}"
+// write a brace, a brace alone and a place with no value are left as they stand.
 [[nodiscard]] std::string remplir(
     std::string_view texte,
     std::initializer_list<std::pair<std::string_view, std::string_view>> valeurs);

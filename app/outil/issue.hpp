@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace outil {
 
@@ -16,5 +17,13 @@ struct Refus {
     Statut statut;
     std::string phrase;
 };
+
+// The two refusals, by their status.
+[[nodiscard]] inline Refus usage(std::string phrase) {
+    return {Statut::Usage, std::move(phrase)};
+}
+[[nodiscard]] inline Refus echec(std::string phrase) {
+    return {Statut::Echec, std::move(phrase)};
+}
 
 }  // namespace outil

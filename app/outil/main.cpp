@@ -1,9 +1,10 @@
 // lumivane-badge: the badge's work from a terminal or a script. Each subcommand is a row
-// of SOUS_COMMANDES (name, options, work), and every work goes through the command table
-// the window's bridge calls: the same engine, programme files, sentences and journal. Only
-// what no command takes is read beside the table, with the storage's own readers: a
-// programme on standard input, the session, drawing files. Exit status 0 on success, 1
-// when the work fails, 2 for a usage error.
+// of SOUS_COMMANDES (name, options, work), and every work goes through the command layer
+// the window's bridge calls: its command table, or for `serie` the programmer_serie that
+// the table's `serie` command runs, with its events drawn on the terminal; the same engine,
+// programme files, sentences and journal. Only what no command takes is read beside the
+// table, with the storage's own readers: a programme on standard input, the session,
+// drawing files. Exit status 0 on success, 1 when the work fails, 2 for a usage error.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -265,10 +266,7 @@ int travail_serie(Lancement& lancement) {
     const auto modele = programme_de_la_source(lancement.choisie, lancement.saisie.source,
                                                lancement.table, lancement.contexte);
     if (!modele) return terminer(Sortie(std::unexpected(modele.error())), lancement);
-    const auto issue = serie(*modele, lancement.saisie.serie, lancement.table, lancement.contexte,
-                             [&lancement](const moteur::Json& programme) {
-                                 return envoyer_avec_barre(lancement, programme, false);
-                             });
+    const auto issue = serie(*modele, lancement.saisie.serie, lancement.contexte, lancement.hote);
     if (!issue) return terminer(Sortie(std::unexpected(issue.error())), lancement);
     return statut(*issue);
 }
@@ -378,7 +376,8 @@ int executer(int argc, char** argv) {
         std::find(commandes.begin(), commandes.end(), choisie) - commandes.begin());
     HoteOutil hote;
     noyau::SuiviBadge suivi;
-    noyau::Contexte contexte{hote, suivi};
+    noyau::ArretSerie arret;
+    noyau::Contexte contexte{hote, suivi, nullptr, &arret};
     const noyau::TableCommandes table = noyau::table_commandes();
     Lancement lancement{app, *choisie, saisies[rang], hote, contexte, table};
     return SOUS_COMMANDES[rang].travail(lancement);

@@ -23,13 +23,6 @@ using moteur::Json;
 using noyau::_;
 using noyau::remplir;
 
-Refus usage(std::string phrase) {
-    return {Statut::Usage, std::move(phrase)};
-}
-Refus echec(std::string phrase) {
-    return {Statut::Echec, std::move(phrase)};
-}
-
 std::string liste_polices() {
     std::string liste;
     for (int i = 0; i < moteur::NOMBRE_POLICES; ++i) {
@@ -46,10 +39,6 @@ std::string liste_effets() {
         liste += moteur::nom_effet(static_cast<moteur::Effet>(i));
     }
     return liste;
-}
-
-std::string fichier_introuvable(std::string_view chemin) {
-    return remplir(_("Fichier introuvable : « {chemin} »."), {{"chemin", chemin}});
 }
 
 // A missing file is a mistake on the command line; any other failure is the reader's.
@@ -166,7 +155,7 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
 }  // namespace
 
 std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
-    if (absent(chemin)) return std::unexpected(usage(fichier_introuvable(chemin)));
+    if (absent(chemin)) return std::unexpected(usage(noyau::phrase_fichier_introuvable(chemin)));
     // Read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited for until its
     // writer has written everything and closed it. Anything but a regular file or a pipe (a
     // folder, a device) is unreadable. Drawing files are small: 11 rows of at most a few
@@ -267,7 +256,8 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
         return moteur::vers_json(**session);
     }
     if (source.fichier == "-") return lire_entree_standard();
-    if (absent(source.fichier)) return std::unexpected(usage(fichier_introuvable(source.fichier)));
+    if (absent(source.fichier))
+        return std::unexpected(usage(noyau::phrase_fichier_introuvable(source.fichier)));
     // The reader takes the absolute paths a dialog gives, as UTF-8 text; a name in another
     // encoding is passed as is. Without a current folder a relative name stays relative,
     // and the reader refuses it as unreadable.

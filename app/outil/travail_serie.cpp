@@ -8,14 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <string_view>
+#include <thread>
 
-#include "boucle_serie.hpp"
-#include "journal.hpp"
-#include "liste.hpp"
-#include "moteur/encodage.hpp"
-#include "phrases.hpp"
-#include "serie.hpp"
-#include "sources.hpp"
+#include "barre.hpp"
+#include "commandes_serie.hpp"
 #include "traduction.hpp"
 
 namespace outil {
@@ -23,18 +19,7 @@ namespace {
 
 using moteur::Json;
 using noyau::_;
-using noyau::n_;
 using noyau::remplir;
-
-// The longest wait between two searches for the badge.
-constexpr int ATTENTE_MS = 250;
-
-Refus usage(std::string phrase) {
-    return {Statut::Usage, std::move(phrase)};
-}
-Refus echec(std::string phrase) {
-    return {Statut::Echec, std::move(phrase)};
-}
 
 void dire(std::string_view texte) {
     std::string ligne(texte);
@@ -45,146 +30,130 @@ void dire(std::string_view texte) {
 
 // ---------------------------------------------------------------- the stop request
 
-// SIGINT and SIGTERM set the flag and wake the wait through the pipe; a send under way
-// is not disturbed (SA_RESTART), the loop reads the flag once it ends.
-volatile std::sig_atomic_t arret_signale = 0;
+// SIGINT and SIGTERM write a byte to the pipe; a watcher thread reads it and asks the
+// series to stop through its ArretSerie, as the window's `arreter_serie` does. A send under
+// way is not disturbed (SA_RESTART): the series stops once it ends.
+constexpr char OCTET_SIGNAL = 1;
+constexpr char OCTET_FIN = 0;
 int tube_arret[2] = {-1, -1};
 
 extern "C" void sur_signal(int) {
-    arret_signale = 1;
     const int erreur = errno;
-    const char octet = 1;
+    const char octet = OCTET_SIGNAL;
     [[maybe_unused]] const auto ecrits = ::write(tube_arret[1], &octet, 1);
     errno = erreur;
 }
 
-void ecouter_les_arrets() {
-    if (tube_arret[0] < 0 && ::pipe2(tube_arret, O_CLOEXEC | O_NONBLOCK) != 0)
-        tube_arret[0] = tube_arret[1] = -1;
-    struct sigaction action{};
-    action.sa_handler = sur_signal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-}
-
-// Sleeps up to ATTENTE_MS, woken early by a stop.
-void patienter() {
-    if (arret_signale != 0) return;
-    pollfd attente{tube_arret[0], POLLIN, 0};
-    if (tube_arret[0] < 0) {
-        ::poll(nullptr, 0, ATTENTE_MS);
-        return;
+class ArretSurSignal {
+  public:
+    explicit ArretSurSignal(noyau::ArretSerie& arret) {
+        if (tube_arret[0] < 0 && ::pipe2(tube_arret, O_CLOEXEC | O_NONBLOCK) != 0) {
+            // Without the pipe, the signals keep their default action: they end the run.
+            tube_arret[0] = tube_arret[1] = -1;
+            return;
+        }
+        veilleur_ = std::thread([&arret] { veiller(arret); });
+        struct sigaction action{};
+        action.sa_handler = sur_signal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
     }
-    ::poll(&attente, 1, ATTENTE_MS);
-}
+    ArretSurSignal(const ArretSurSignal&) = delete;
+    ArretSurSignal& operator=(const ArretSurSignal&) = delete;
+    ~ArretSurSignal() {
+        if (!veilleur_.joinable()) return;
+        const char octet = OCTET_FIN;
+        [[maybe_unused]] const auto ecrits = ::write(tube_arret[1], &octet, 1);
+        veilleur_.join();
+    }
+
+  private:
+    // A stop that comes before the series has started is asked again until it is taken.
+    static void veiller(noyau::ArretSerie& arret) {
+        bool signale = false;
+        for (;;) {
+            pollfd attente{tube_arret[0], POLLIN, 0};
+            ::poll(&attente, 1, signale ? 20 : -1);
+            char octets[16];
+            const ssize_t lus = ::read(tube_arret[0], octets, sizeof octets);
+            for (ssize_t k = 0; k < lus; ++k) {
+                if (octets[k] == OCTET_FIN) return;
+                signale = true;
+            }
+            if (signale && arret.demander()) signale = false;
+        }
+    }
+
+    std::thread veilleur_;
+};
 
 // ---------------------------------------------------------------- what is checked first
 
-// The badges of the series: the template filled for each.
-struct Plan {
-    moteur::Programme modele;
-    noyau::Liste liste;  // without a list: no column and one empty row
-    bool avec_liste = false;
-    std::size_t depuis = 1;
-    std::optional<std::size_t> dernier;
-};
-
-std::expected<Plan, Refus> preparer(const Json& json, const DemandeSerie& demande) {
-    if (demande.depuis == 0)
-        return std::unexpected(usage(_("--depuis attend un numéro de badge à partir de 1.")));
+// The options' own refusals, before anything is read.
+std::optional<Refus> refus_des_options(const DemandeSerie& demande) {
+    if (demande.depuis == 0) return usage(_("--depuis attend un numéro de badge à partir de 1."));
     if (demande.nombre && !demande.liste.empty())
-        return std::unexpected(
-            usage(_("--nombre ne va pas avec --liste : la liste donne le nombre de badges.")));
+        return usage(_("--nombre ne va pas avec --liste : la liste donne le nombre de badges."));
     if (demande.nombre && *demande.nombre == 0)
-        return std::unexpected(usage(_("--nombre attend au moins 1 badge.")));
-
-    auto lu = moteur::lire_programme(json);
-    if (!lu) return std::unexpected(echec(_("Ce programme ne peut pas être lu.")));
-    Plan plan{std::move(*lu), {}, !demande.liste.empty(), demande.depuis, demande.nombre};
-
-    if (plan.avec_liste) {
-        const auto octets = lire_petit_fichier(demande.liste);
-        if (!octets) return std::unexpected(octets.error());
-        auto liste = noyau::lire_liste(*octets);
-        if (!liste) return std::unexpected(echec(noyau::phrase(liste.error())));
-        if (liste->lignes.empty())
-            return std::unexpected(echec(noyau::phrase_liste_sans_rangee(demande.liste)));
-        plan.liste = std::move(*liste);
-        plan.dernier = plan.liste.lignes.size();
-    } else {
-        plan.liste.lignes.push_back({});
-    }
-
-    if (const auto modele = noyau::verifier_modele(plan.modele, plan.liste.colonnes); !modele)
-        return std::unexpected(usage(noyau::phrase(modele.error(), plan.liste.colonnes)));
-    if (plan.dernier && plan.depuis > *plan.dernier)
-        return std::unexpected(usage(remplir(
-            n_("--depuis {depuis} va au-delà de la série, qui compte {total} badge.",
-               "--depuis {depuis} va au-delà de la série, qui compte {total} badges.",
-               static_cast<unsigned long>(*plan.dernier)),
-            {{"depuis", std::to_string(plan.depuis)}, {"total", std::to_string(*plan.dernier)}})));
-
-    if (const auto rangees = noyau::verifier_rangees(plan.modele, plan.liste); !rangees) {
-        if (plan.avec_liste) return std::unexpected(echec(noyau::phrase(rangees.error())));
-        // One programme for every badge: the send's own sentences.
-        const bool vide = rangees.error().genre == noyau::ErreurRangee::Genre::RienAEnvoyer;
-        return std::unexpected(echec(noyau::phrase_encodage(
-            {vide ? moteur::ErreurEncodage::Genre::Vide : moteur::ErreurEncodage::Genre::TropLong,
-             rangees.error().total})));
-    }
-    return plan;
+        return usage(_("--nombre attend au moins 1 badge."));
+    return std::nullopt;
 }
 
-// The programme of badge `rang` (from 1).
-moteur::Programme programme_du_badge(const Plan& plan, std::size_t rang) {
-    return noyau::remplir_rangee(plan.modele, plan.liste, plan.avec_liste ? rang - 1 : 0);
-}
-
-std::string annonce(const Plan& plan, std::size_t rang) {
-    const std::string libelle =
-        plan.avec_liste ? noyau::libelle_rangee(plan.modele, plan.liste, rang - 1) : "";
-    return noyau::phrase_serie_branchez(rang, plan.dernier, libelle);
+// The command layer's refusal as the tool ends with it: what the command line got wrong is
+// a usage error (status 2), with the option that gives a list when one was missing.
+Refus refus_de_la_serie(const noyau::RefusSerie& refus, const DemandeSerie& demande) {
+    using Genre = noyau::RefusSerie::Genre;
+    switch (refus.genre) {
+        case Genre::ColonneInconnue:
+            if (demande.liste.empty())
+                return usage(refus.phrase + "\n" +
+                             remplir(_("Pour donner une liste : --liste {fichier}"),
+                                     {{"fichier", _("FICHIER.csv")}}));
+            return usage(refus.phrase);
+        case Genre::ListeAbsente:
+        case Genre::AccoladeSeule:
+        case Genre::DepartAuDela:
+            return usage(refus.phrase);
+        case Genre::DejaEnCours:
+        case Genre::ListeIllisible:
+        case Genre::Rangee:
+            break;
+    }
+    return echec(refus.phrase);
 }
 
 }  // namespace
 
 std::expected<Statut, Refus> serie(const Json& modele, const DemandeSerie& demande,
-                                   const noyau::TableCommandes& table, noyau::Contexte& contexte,
-                                   const EnvoiBadge& envoyer_badge) {
-    const auto plan = preparer(modele, demande);
-    if (!plan) return std::unexpected(plan.error());
+                                   noyau::Contexte& contexte, HoteOutil& hote) {
+    if (const auto refus = refus_des_options(demande)) return std::unexpected(*refus);
+    const auto lu = moteur::lire_programme(modele);
+    if (!lu) return std::unexpected(echec(_("Ce programme ne peut pas être lu.")));
 
-    ecouter_les_arrets();
-    noyau::BoucleSerie boucle(plan->depuis, plan->dernier);
-    noyau::MainsSerie mains;
-    mains.dire = [&](const noyau::Consigne& consigne, const std::string& panne) {
-        using Genre = noyau::Consigne::Genre;
-        if (consigne.genre == Genre::Annoncer)
-            dire(annonce(*plan, consigne.rang));
-        else if (consigne.genre == Genre::Plusieurs)
-            dire(noyau::phrase_serie_plusieurs());
-        else if (consigne.genre == Genre::Programme)
-            dire(noyau::phrase_serie_programme(consigne.rang, plan->dernier));
-        else if (consigne.genre == Genre::Echec)
-            dire(panne + " " + noyau::phrase_serie_rebranchez());
-    };
-    mains.envoyer = [&](std::size_t rang) -> std::optional<std::string> {
-        const Sortie envoi = envoyer_badge(moteur::vers_json(programme_du_badge(*plan, rang)));
-        if (!envoi) return envoi.error().phrase;
-        noyau::journaliser(contexte.hote, noyau::ligne_journal_serie(rang, plan->dernier));
-        return std::nullopt;
-    };
-    mains.compter_badges = [&] { return compter_badges(table, contexte); };
-    mains.arret_demande = [] { return arret_signale != 0; };
-    mains.patienter = patienter;
-
-    const noyau::Consigne fin = noyau::conduire_serie(boucle, mains);
-    dire(noyau::phrase_serie_bilan(boucle.programmes(), boucle.a_programmer(), fin.rang));
-    const auto vise = boucle.a_programmer();
-    // Without an end, a stop is how the series ends.
-    return !vise || boucle.programmes() == *vise ? Statut::Reussite : Statut::Echec;
+    const ArretSurSignal arret(*contexte.serie);
+    // Each badge's send draws its bar; the series' next sentence ends the bar's line.
+    BarreProgression barre(STDERR_FILENO);
+    hote.ecouter([&barre](const std::string& evenement, const Json& charge) {
+        if (evenement == "progression") {
+            barre.montrer(charge.value("envoyes", 0u), charge.value("total", 0u));
+        } else if (evenement == "serie") {
+            barre.terminer();
+            const std::string phrase = charge.value("phrase", std::string());
+            if (!phrase.empty()) dire(phrase);
+        }
+    });
+    const auto bilan = noyau::programmer_serie(
+        contexte, *lu,
+        noyau::DemandeSerie{demande.liste.empty() ? std::nullopt : std::optional(demande.liste),
+                            demande.nombre, demande.depuis, noyau::Lecture::AvecTubes});
+    hote.ecouter(nullptr);
+    if (!bilan) return std::unexpected(refus_de_la_serie(bilan.error(), demande));
+    if (bilan->complete()) return Statut::Reussite;
+    dire(remplir(_("Pour reprendre : --depuis {suivant}"),
+                 {{"suivant", std::to_string(bilan->suivant)}}));
+    return Statut::Echec;
 }
 
 }  // namespace outil

@@ -1,21 +1,19 @@
-// `serie`: one programme, the template, written to badge after badge. With a list (CSV),
-// each row fills the template's places {colonne} for its badge; without one, every badge
-// gets the same programme, N of them (--nombre) or until the user stops. Everything is
-// checked before the first badge: the template against the list's columns, every row
-// filled and measured.
+// `serie`: one programme, the template, written to badge after badge by the command layer's
+// series (noyau::programmer_serie, the window's code): with a list (CSV), each row fills
+// the template's places {colonne} for its badge; without one, every badge gets the same
+// programme, N of them (--nombre) or until the user stops. The tool adds its terminal: the
+// series' sentences on standard output, the send's progress bar on standard error, SIGINT
+// and SIGTERM as the stop, its exit statuses and its option hints.
 #pragma once
 
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "commandes.hpp"
 #include "hote_outil.hpp"
 #include "issue.hpp"
-#include "moteur/modele.hpp"
-#include "travaux.hpp"
 
 namespace outil {
 
@@ -25,17 +23,12 @@ struct DemandeSerie {
     std::size_t depuis = 1;             // the first row (or badge) to write, from 1
 };
 
-// Writes one badge's programme as `envoyer` does, its progress bar included.
-using EnvoiBadge = std::function<Sortie(const moteur::Json& programme)>;
-
-// Checks everything, then runs the loop, saying on standard output what the user has to do;
-// SIGINT and SIGTERM stop it (at once while it waits, after the send during a send). The
-// exit status once the loop ran (Echec when it stopped before the end), or the refusal that
-// kept it from starting.
+// Checks the options, then runs the series of `contexte` (whose `serie` must be set), its
+// events drawn on the terminal; SIGINT and SIGTERM stop it (at once while it waits, after
+// the send during a send). The exit status once the loop ran (Echec when it stopped before
+// the end), or the refusal that kept it from starting.
 [[nodiscard]] std::expected<Statut, Refus> serie(const moteur::Json& modele,
                                                  const DemandeSerie& demande,
-                                                 const noyau::TableCommandes& table,
-                                                 noyau::Contexte& contexte,
-                                                 const EnvoiBadge& envoyer_badge);
+                                                 noyau::Contexte& contexte, HoteOutil& hote);
 
 }  // namespace outil

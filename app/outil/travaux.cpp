@@ -12,10 +12,6 @@ using moteur::Json;
 using noyau::_;
 using noyau::remplir;
 
-Refus echec(std::string phrase) {
-    return {Statut::Echec, std::move(phrase)};
-}
-
 std::string ligne(std::string texte) {
     if (!texte.ends_with('\n')) texte += '\n';
     return texte;
@@ -29,19 +25,14 @@ Sortie texte_de(const noyau::Resultat& resultat) {
 
 }  // namespace
 
-unsigned compter_badges(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
-    const auto etat = table.executer("etat_badge", Json::object(), contexte);
-    if (!etat) return 0;
-    if (etat->value("connecte", false)) return 1;
-    return etat->value("plusieurs", false) ? 2 : 0;
-}
-
 Etat detecter(const noyau::TableCommandes& table, noyau::Contexte& contexte) {
-    const unsigned badges = compter_badges(table, contexte);
-    if (badges == 1) return {Statut::Reussite, ligne(_("Badge connecté."))};
+    const auto etat = table.executer("etat_badge", Json::object(), contexte);
+    if (etat && etat->value("connecte", false))
+        return {Statut::Reussite, ligne(_("Badge connecté."))};
+    const bool plusieurs = etat && etat->value("plusieurs", false);
     return {Statut::Echec, ligne(noyau::phrase(moteur::ErreurBadge{
-                               badges >= 2 ? moteur::ErreurBadge::Genre::PlusieursBadges
-                                           : moteur::ErreurBadge::Genre::AucunBadge,
+                               plusieurs ? moteur::ErreurBadge::Genre::PlusieursBadges
+                                         : moteur::ErreurBadge::Genre::AucunBadge,
                                {}}))};
 }
 
@@ -77,8 +68,7 @@ Sortie apercu(const noyau::TableCommandes& table, noyau::Contexte& contexte,
         texte += "\n";
     }
     texte += remplir(_("Mémoire du badge : {memoire}"),
-                     {{"memoire", noyau::texte_memoire(capacite->at("total").get<unsigned>(),
-                                                       capacite->at("max").get<unsigned>())}}) +
+                     {{"memoire", capacite->at("texte").get<std::string>()}}) +
              "\n";
     return texte;
 }

@@ -22,10 +22,6 @@ struct Etat {
 };
 [[nodiscard]] Etat detecter(const noyau::TableCommandes&, noyau::Contexte&);
 
-// The same search, as the number of badges plugged in: 0 (or a failed search), 1, or 2 for
-// several.
-[[nodiscard]] unsigned compter_badges(const noyau::TableCommandes&, noyau::Contexte&);
-
 // The window's send: "Programmation terminée." or its failure sentence; with `debug`,
 // the report dump of the window's debug mode, and nothing written.
 [[nodiscard]] Sortie envoyer(const noyau::TableCommandes&, noyau::Contexte&,

@@ -42,7 +42,7 @@ std::string court(const std::vector<Consigne>& consignes) {
         }
         texte += " ";
         texte += lettre;
-        if (c.genre != Consigne::Genre::Plusieurs) texte += std::to_string(c.rang);
+        if (c.genre != Consigne::Genre::Plusieurs) texte += std::to_string(c.numero);
     }
     return texte;
 }

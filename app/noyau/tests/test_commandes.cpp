@@ -258,14 +258,17 @@ TEST_F(Commandes, CapaciteNormaliseAHuitMessages) {
         {"programme", programme(Json::array({image(24), image(40, false), image(1)}))}};
     const Resultat resultat = table.executer("capacite", arguments, contexte);
     ASSERT_TRUE(resultat.has_value());
-    EXPECT_EQ(resultat->dump(), R"({"blocs":[3,0,1,0,0,0,0,0],"total":4,"max":64})");
+    EXPECT_EQ(
+        resultat->dump(),
+        R"({"blocs":[3,0,1,0,0,0,0,0],"total":4,"max":64,"texte":"6 % · encore ≈ 80 caractères"})");
 }
 
 TEST_F(Commandes, CapaciteAuDelaDeLaMemoireNeRejettePas) {
     const Json arguments = {{"programme", programme(Json::array({image(400), image(160)}))}};
     const Resultat resultat = table.executer("capacite", arguments, contexte);
     ASSERT_TRUE(resultat.has_value());
-    EXPECT_EQ(resultat->dump(), R"({"blocs":[50,20,0,0,0,0,0,0],"total":70,"max":64})");
+    EXPECT_EQ(resultat->dump(),
+              R"({"blocs":[50,20,0,0,0,0,0,0],"total":70,"max":64,"texte":"trop long !"})");
 }
 
 TEST_F(Commandes, RapportsDebugRefusesParLEncodeur) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "catalogues_essai.hpp"
+#include "gabarit.hpp"
 #include "liste.hpp"
 #include "phrases.hpp"
-#include "serie.hpp"
 
 namespace {
 
@@ -79,8 +79,8 @@ TEST(PhrasesSerie, AnnoncesEtBilanDansLaLangue) {
                   "Badge 2/3 : branchez-le.",
                   "Badge 2 : branchez-le.",
                   "Badge 2/3 programmé : débranchez-le.",
-                  "1 badge programmé sur 3. Pour reprendre : --depuis 2",
-                  "2 badges programmés sur 5. Pour reprendre : --depuis 4",
+                  "1 badge programmé sur 3 : la série s'est arrêtée avant le badge 2.",
+                  "2 badges programmés sur 5 : la série s'est arrêtée avant le badge 4.",
                   "3 badges programmés : la série est terminée.",
                   "1 badge programmé.",
                   "La liste est illisible à la ligne 1 : la colonne « nom » est nommée deux fois.",
@@ -95,8 +95,8 @@ TEST(PhrasesSerie, AnnoncesEtBilanDansLaLangue) {
                   "Badge 2/3: plug it in.",
                   "Badge 2: plug it in.",
                   "Badge 2/3 programmed: unplug it.",
-                  "1 badge programmed out of 3. To resume: --depuis 2",
-                  "2 badges programmed out of 5. To resume: --depuis 4",
+                  "1 badge programmed out of 3: the series stopped before badge 2.",
+                  "2 badges programmed out of 5: the series stopped before badge 4.",
                   "3 badges programmed: the series is complete.",
                   "1 badge programmed.",
                   "The list cannot be read at line 1: the column “nom” is named twice.",

@@ -259,7 +259,8 @@ TEST_F(SerieOutil, UnSignalEnAttenteArreteAussitot) {
         EXPECT_EQ(issue.statut, 1);
         EXPECT_TRUE(
             issue.sortie.ends_with("Badge 2/3 — Bruno : branchez-le.\n"
-                                   "1 badge programmé sur 3. Pour reprendre : --depuis 2\n"))
+                                   "1 badge programmé sur 3 : la série s'est arrêtée avant le "
+                                   "badge 2.\nPour reprendre : --depuis 2\n"))
             << issue.sortie;
         maison.scenario({});
     }
@@ -279,7 +280,8 @@ TEST_F(SerieOutil, UnSignalPendantLEnvoiLeLaisseFinir) {
     EXPECT_EQ(issue.sortie,
               "Badge 1/3 : branchez-le.\n"
               "Badge 1/3 programmé : débranchez-le.\n"
-              "1 badge programmé sur 3. Pour reprendre : --depuis 2\n");
+              "1 badge programmé sur 3 : la série s'est arrêtée avant le badge 2.\n"
+              "Pour reprendre : --depuis 2\n");
     ASSERT_GT(attendus.size(), 1u);
     EXPECT_EQ(flux(), std::vector<std::vector<std::string>>{
                           attendus});  // written whole, and no other badge
@@ -332,7 +334,8 @@ TEST_F(SerieOutil, RefusAvantLePremierBadge) {
          "Le message 1 nomme la colonne « prenom », absente de la liste. Colonnes : « nom », "
          "« ville ».\nAide : lumivane-badge serie --help\n"},
         {"place_sans_liste", commande({"serie", "--texte", "Bonjour", "--texte", "{nom}"}), 2,
-         "Le message 2 nomme la colonne « nom », mais aucune liste n'est donnée (--liste).\n"
+         "Le message 2 nomme la colonne « nom », mais aucune liste n'est donnée.\n"
+         "Pour donner une liste : --liste FICHIER.csv\n"
          "Aide : lumivane-badge serie --help\n"},
         {"accolade_seule", commande({"serie", "--texte", "{nom", "--liste", "badges.csv"}), 2,
          "Le message 1 a une accolade seule : écrivez {{ ou }} pour une accolade, {colonne} "
@@ -347,7 +350,7 @@ TEST_F(SerieOutil, RefusAvantLePremierBadge) {
              " blocs sur 64).\n"},
         {"depuis_au_dela",
          commande({"serie", "--texte", "{nom}", "--liste", "badges.csv", "--depuis", "4"}), 2,
-         "--depuis 4 va au-delà de la série, qui compte 3 badges.\n"
+         "La série compte 3 badges : elle ne peut pas commencer au badge 4.\n"
          "Aide : lumivane-badge serie --help\n"},
         {"depuis_zero", commande({"serie", "--texte", "Bonjour", "--depuis", "0"}), 2,
          "--depuis attend un numéro de badge à partir de 1.\n"

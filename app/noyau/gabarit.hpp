@@ -1,6 +1,7 @@
-// A badge series: one programme, the template, whose texts name columns of a list in
-// places "{colonne}", filled row after row to give each badge its own programme. "{{" and
-// "}}" write a brace. Pictures are copied as they are. Every row is filled and measured
+// The template of a badge series: one programme whose texts name columns of a list in
+// places "{colonne}", filled row after row to give each badge its own programme. Texts are
+// cut by the one rule of places.hpp: "{{" and "}}" write a brace, and a brace alone is
+// refused (AccoladeSeule). Pictures are copied as they are. Every row is filled and measured
 // before the first badge is written, so that a series never stops half-way on a row that
 // cannot fit.
 #pragma once
@@ -33,15 +34,15 @@ struct ErreurModele {
 [[nodiscard]] std::expected<void, ErreurModele> verifier_modele(
     const moteur::Programme& modele, const std::vector<std::string>& colonnes);
 
-// The programme of one row: every place of every text replaced by that row's value. The
-// template must have passed verifier_modele with the list's columns.
+// The programme of row `indice` (from 0): every place of every text replaced by that row's value.
+// The template must have passed verifier_modele with the list's columns.
 [[nodiscard]] moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& liste,
-                                               std::size_t rang);
+                                               std::size_t indice);
 
-// What names row `rang` (from 0) when the series asks for its badge: the template's first
+// What names row `indice` (from 0) when the series asks for its badge: the template's first
 // text filled with the row when that text holds a place, else the row's first value.
 [[nodiscard]] std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste,
-                                         std::size_t rang);
+                                         std::size_t indice);
 
 struct ErreurRangee {
     enum class Genre {
@@ -50,7 +51,7 @@ struct ErreurRangee {
         RienAEnvoyer,     // no message to send once filled (its values all empty)
     };
     Genre genre;
-    std::size_t rangee = 0;  // from 1, the first row after the header
+    std::size_t numero = 0;  // the row, from 1 for the first row after the header
     std::string valeur{};    // the row's longest value that a place puts in a text
     unsigned total = 0;      // blocks used, for MemoireDepassee
     unsigned max = 0;

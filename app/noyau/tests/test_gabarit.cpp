@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "gabarit.hpp"
 #include "liste.hpp"
-#include "serie.hpp"
 
 namespace noyau {
 namespace {
@@ -108,7 +108,7 @@ TEST(Serie, ChaqueRangeeMesureeAvantLePremierBadge) {
     const auto trop = verifier_rangees(modele({texte("{nom} {titre}")}), l);
     ASSERT_FALSE(trop.has_value());
     EXPECT_EQ(trop.error().genre, ErreurRangee::Genre::MemoireDepassee);
-    EXPECT_EQ(trop.error().rangee, 2u);
+    EXPECT_EQ(trop.error().numero, 2u);
     EXPECT_EQ(trop.error().valeur, longue);
     EXPECT_GT(trop.error().total, trop.error().max);
 
@@ -119,13 +119,13 @@ TEST(Serie, ChaqueRangeeMesureeAvantLePremierBadge) {
     const auto trop_long = verifier_rangees(modele({texte("{nom}")}), texte_long);
     ASSERT_FALSE(trop_long.has_value());
     EXPECT_EQ(trop_long.error().genre, ErreurRangee::Genre::TexteTropLong);
-    EXPECT_EQ(trop_long.error().rangee, 2u);
+    EXPECT_EQ(trop_long.error().numero, 2u);
 
     const Liste vide = liste("nom;x\nAlice;1\n;2\n");
     const auto rien = verifier_rangees(modele({texte("{nom}")}), vide);
     ASSERT_FALSE(rien.has_value());
     EXPECT_EQ(rien.error().genre, ErreurRangee::Genre::RienAEnvoyer);
-    EXPECT_EQ(rien.error().rangee, 2u);
+    EXPECT_EQ(rien.error().numero, 2u);
 }
 
 }  // namespace

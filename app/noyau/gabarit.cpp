@@ -1,4 +1,4 @@
-#include "serie.hpp"
+#include "gabarit.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -6,43 +6,27 @@
 
 #include "moteur/encodage.hpp"
 #include "moteur/texte.hpp"
+#include "places.hpp"
 
 namespace noyau {
 namespace {
 
-// Goes through a text: `litteral` for each stretch written as it is, `place` for each
-// place's name. Fails on a brace alone.
+// Goes through a text cut as places.hpp says: `litteral` for each stretch written as it
+// is, `place` for each place's name. Fails on a brace alone.
 std::expected<void, ErreurModele::Genre> parcourir(
     std::string_view texte, const std::function<void(std::string_view)>& litteral,
     const std::function<void(std::string_view)>& place) {
-    for (std::size_t i = 0; i < texte.size();) {
-        const auto accolade = texte.find_first_of("{}", i);
-        litteral(texte.substr(i, accolade == std::string_view::npos ? accolade : accolade - i));
-        if (accolade == std::string_view::npos) break;
-        const char c = texte[accolade];
-        if (accolade + 1 < texte.size() && texte[accolade + 1] == c) {
-            litteral(texte.substr(accolade, 1));
-            i = accolade + 2;
-            continue;
-        }
-        if (c == '}') return std::unexpected(ErreurModele::Genre::AccoladeSeule);
-        const auto fin = texte.find_first_of("{}", accolade + 1);
-        if (fin == std::string_view::npos || texte[fin] != '}')
-            return std::unexpected(ErreurModele::Genre::AccoladeSeule);
-        place(texte.substr(accolade + 1, fin - accolade - 1));
-        i = fin + 1;
-    }
+    const std::vector<Morceau> morceaux = decouper_places(texte);
+    if (std::ranges::any_of(morceaux,
+                            [](const Morceau& m) { return m.genre == Morceau::Genre::Seule; }))
+        return std::unexpected(ErreurModele::Genre::AccoladeSeule);
+    for (const Morceau& morceau : morceaux)
+        (morceau.genre == Morceau::Genre::Place ? place : litteral)(morceau.texte);
     return {};
 }
 
 const moteur::Texte* texte_de(const moteur::Message& message) {
     return std::get_if<moteur::Texte>(&message.contenu);
-}
-
-std::string nom_de_place(std::string_view brut) {
-    const auto debut = brut.find_first_not_of(' ');
-    if (debut == std::string_view::npos) return {};
-    return std::string(brut.substr(debut, brut.find_last_not_of(' ') - debut + 1));
 }
 
 }  // namespace
@@ -55,8 +39,8 @@ std::expected<std::vector<std::string>, ErreurModele> places_du_modele(
         if (texte == nullptr) continue;
         const auto lu = parcourir(
             texte->texte, [](std::string_view) {},
-            [&places](std::string_view brut) {
-                std::string nom = nom_de_place(brut);
+            [&places](std::string_view nom_lu) {
+                std::string nom(nom_lu);
                 if (std::ranges::find(places, nom) == places.end()) places.push_back(nom);
             });
         if (!lu) return std::unexpected(ErreurModele{lu.error(), k + 1});
@@ -72,8 +56,8 @@ std::expected<void, ErreurModele> verifier_modele(const moteur::Programme& model
         std::optional<std::string> inconnue;
         const auto lu = parcourir(
             texte->texte, [](std::string_view) {},
-            [&](std::string_view brut) {
-                std::string nom = nom_de_place(brut);
+            [&](std::string_view nom_lu) {
+                std::string nom(nom_lu);
                 if (!inconnue && std::ranges::find(colonnes, nom) == colonnes.end())
                     inconnue = std::move(nom);
             });
@@ -86,17 +70,17 @@ std::expected<void, ErreurModele> verifier_modele(const moteur::Programme& model
 }
 
 moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& liste,
-                                 std::size_t rang) {
+                                 std::size_t indice) {
     moteur::Programme rempli = modele;
-    const std::vector<std::string>& valeurs = liste.lignes.at(rang).valeurs;
+    const std::vector<std::string>& valeurs = liste.lignes.at(indice).valeurs;
     for (moteur::Message& message : rempli.messages) {
         auto* texte = std::get_if<moteur::Texte>(&message.contenu);
         if (texte == nullptr) continue;
         std::string resultat;
         const auto lu = parcourir(
             texte->texte, [&resultat](std::string_view s) { resultat += s; },
-            [&](std::string_view brut) {
-                const auto colonne = std::ranges::find(liste.colonnes, nom_de_place(brut));
+            [&](std::string_view nom_lu) {
+                const auto colonne = std::ranges::find(liste.colonnes, std::string(nom_lu));
                 if (colonne != liste.colonnes.end())
                     resultat += valeurs[static_cast<std::size_t>(colonne - liste.colonnes.begin())];
             });
@@ -105,7 +89,8 @@ moteur::Programme remplir_rangee(const moteur::Programme& modele, const Liste& l
     return rempli;
 }
 
-std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, std::size_t rang) {
+std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste,
+                           std::size_t indice) {
     for (std::size_t k = 0; k < modele.messages.size(); ++k) {
         const moteur::Texte* texte = texte_de(modele.messages[k]);
         if (texte == nullptr || texte->texte.empty()) continue;
@@ -113,9 +98,9 @@ std::string libelle_rangee(const moteur::Programme& modele, const Liste& liste, 
         const auto lu = parcourir(
             texte->texte, [](std::string_view) {}, [&place](std::string_view) { place = true; });
         if (!lu || !place) break;
-        return texte_de(remplir_rangee(modele, liste, rang).messages[k])->texte;
+        return texte_de(remplir_rangee(modele, liste, indice).messages[k])->texte;
     }
-    const std::vector<std::string>& valeurs = liste.lignes.at(rang).valeurs;
+    const std::vector<std::string>& valeurs = liste.lignes.at(indice).valeurs;
     return valeurs.empty() ? std::string() : valeurs.front();
 }
 
@@ -130,30 +115,30 @@ std::expected<void, ErreurRangee> verifier_rangees(const moteur::Programme& mode
                 colonnes_placees.push_back(static_cast<std::size_t>(c - liste.colonnes.begin()));
         }
     }
-    const auto plus_longue = [&](std::size_t rang) {
+    const auto plus_longue = [&](std::size_t indice) {
         std::string valeur;
         for (const std::size_t c : colonnes_placees) {
-            const std::string& v = liste.lignes[rang].valeurs[c];
+            const std::string& v = liste.lignes[indice].valeurs[c];
             if (moteur::decoder_utf8(v).size() > moteur::decoder_utf8(valeur).size()) valeur = v;
         }
         return valeur;
     };
-    for (std::size_t rang = 0; rang < liste.lignes.size(); ++rang) {
-        const moteur::Programme rempli = remplir_rangee(modele, liste, rang);
+    for (std::size_t indice = 0; indice < liste.lignes.size(); ++indice) {
+        const moteur::Programme rempli = remplir_rangee(modele, liste, indice);
         for (const moteur::Message& message : rempli.messages) {
             const moteur::Texte* texte = texte_de(message);
             if (texte != nullptr &&
                 moteur::decoder_utf8(texte->texte).size() > moteur::TEXTE_MAX_CARACTERES)
-                return std::unexpected(
-                    ErreurRangee{ErreurRangee::Genre::TexteTropLong, rang + 1, plus_longue(rang)});
+                return std::unexpected(ErreurRangee{ErreurRangee::Genre::TexteTropLong, indice + 1,
+                                                    plus_longue(indice)});
         }
         // Encoded as the send will encode it.
         const auto encodage = moteur::encoder(moteur::emplacements(rempli));
         if (!encodage && encodage.error().genre == moteur::ErreurEncodage::Genre::Vide)
-            return std::unexpected(ErreurRangee{ErreurRangee::Genre::RienAEnvoyer, rang + 1});
+            return std::unexpected(ErreurRangee{ErreurRangee::Genre::RienAEnvoyer, indice + 1});
         if (!encodage)
-            return std::unexpected(ErreurRangee{ErreurRangee::Genre::MemoireDepassee, rang + 1,
-                                                plus_longue(rang), encodage.error().total,
+            return std::unexpected(ErreurRangee{ErreurRangee::Genre::MemoireDepassee, indice + 1,
+                                                plus_longue(indice), encodage.error().total,
                                                 encodage.error().max});
     }
     return {};

@@ -1,5 +1,6 @@
-// The window's badge series through the command table, against the stand-in hidapi
-// library: the list checked before anything, the loop driven to its end, and a stop.
+// The badge series of both fronts: its checks before anything (preparer_serie, each refusal
+// of its kind), and the window's commands against the stand-in hidapi library: the loop
+// driven to its end, and a stop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -13,9 +14,9 @@
 
 #include "badge_essai.hpp"
 #include "commandes.hpp"
+#include "commandes_serie.hpp"
 #include "hote_essai.hpp"
 #include "moteur/modele.hpp"
-#include "pilote_serie.hpp"
 
 namespace noyau {
 namespace {
@@ -36,7 +37,7 @@ Json modele(std::vector<std::string> textes) {
     return moteur::vers_json(programme);
 }
 
-class PiloteSerie : public ::testing::Test {
+class CommandesSerie : public ::testing::Test {
   protected:
     void scenario(const std::vector<std::string>& lignes) { badge_usb.scenario(lignes); }
 
@@ -82,11 +83,12 @@ class PiloteSerie : public ::testing::Test {
     essai::HoteEssai hote;
     essai::BadgeEssai badge_usb{hote.racine()};
     SuiviBadge badge;
-    Contexte contexte{hote, badge};
+    ArretSerie arret;
+    Contexte contexte{hote, badge, nullptr, &arret};
     TableCommandes table = table_commandes();
 };
 
-TEST_F(PiloteSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
+TEST_F(CommandesSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
     const std::string bonne = liste("nom;ville\nAlice;Lyon\nBob;Nantes\n");
     const auto vue = table.executer(
         "verifier_serie",
@@ -132,7 +134,7 @@ TEST_F(PiloteSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
     EXPECT_EQ(ouvertures_usb(), 0u);
 }
 
-TEST_F(PiloteSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
+TEST_F(CommandesSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
     scenario({BADGE});
     const auto fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 2);
     ASSERT_TRUE(fin.has_value()) << fin.error();
@@ -157,7 +159,7 @@ TEST_F(PiloteSerie, UnBadgeBrancheEstProgrammeEtLeDernierTermineLaSerie) {
     EXPECT_EQ(table.executer("arreter_serie", Json::object(), contexte), Json(false));
 }
 
-TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
+TEST_F(CommandesSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
     scenario({});
     std::optional<Resultat> fin;
     std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 1); });
@@ -187,7 +189,7 @@ TEST_F(PiloteSerie, UnArretPendantLAttenteFinitLaSerieAussitot) {
     EXPECT_EQ(ouvertures_usb(), 0u);
 }
 
-TEST_F(PiloteSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
+TEST_F(CommandesSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
     scenario({BADGE, "delai_ecriture_ms 40"});
     std::optional<Resultat> fin;
     std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\nBob\n"), 1); });
@@ -210,7 +212,7 @@ TEST_F(PiloteSerie, UnArretPendantUnEnvoiLeLaisseFinirPuisFinitLaSerie) {
     EXPECT_EQ(ouvertures_usb(), 1u);
 }
 
-TEST_F(PiloteSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
+TEST_F(CommandesSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
     scenario({BADGE, "echec_ouverture Input/output error"});
     std::optional<Resultat> fin;
     std::thread tache([&] { fin = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 1); });
@@ -233,7 +235,66 @@ TEST_F(PiloteSerie, UnEnvoiEchoueGardeSaRangeeEtDitPourquoi) {
     EXPECT_EQ(journal().find("série : badge"), std::string::npos);
 }
 
-TEST_F(PiloteSerie, UnDepartAuDelaDeLaListeEstRefuse) {
+// Each refusal has its kind, which the tool turns into its exit status; without a list, the
+// template is one programme for every badge.
+TEST_F(CommandesSerie, PreparerSerieDitLeGenreDeChaqueRefus) {
+    using Genre = RefusSerie::Genre;
+    const auto lu = [](std::vector<std::string> textes) {
+        return *moteur::lire_programme(modele(std::move(textes)));
+    };
+    const std::string bonne = liste("nom\nAlice\nBob\n");
+    const std::string sans_rangee = (hote.racine() / "sans_rangee.csv").string();
+    std::ofstream(sans_rangee) << "nom\n";
+    const struct {
+        const char* nom;
+        moteur::Programme modele;
+        DemandeSerie demande;
+        Genre genre;
+        const char* phrase;  // a part of the sentence
+    } cas[] = {
+        {"liste_absente",
+         lu({"{nom}"}),
+         {(hote.racine() / "non.csv").string(), {}, 1},
+         Genre::ListeAbsente,
+         "non.csv"},
+        {"liste_sans_rangee",
+         lu({"{nom}"}),
+         {sans_rangee, {}, 1},
+         Genre::ListeIllisible,
+         "aucune ligne"},
+        {"accolade_seule", lu({"{nom"}), {bonne, {}, 1}, Genre::AccoladeSeule, "accolade seule"},
+        {"colonne_inconnue",
+         lu({"{prenom}"}),
+         {bonne, {}, 1},
+         Genre::ColonneInconnue,
+         "« prenom », absente de la liste. Colonnes : « nom »."},
+        {"place_sans_liste",
+         lu({"{nom}"}),
+         {std::nullopt, 2, 1},
+         Genre::ColonneInconnue,
+         "aucune liste n'est donnée."},
+        {"depart_au_dela",
+         lu({"{nom}"}),
+         {bonne, {}, 3},
+         Genre::DepartAuDela,
+         "La série compte 2 badges : elle ne peut pas commencer au badge 3."},
+        {"rien_sans_liste", lu({""}), {std::nullopt, 2, 1}, Genre::Rangee, "Aucun message"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto plan = preparer_serie(c.modele, c.demande);
+        ASSERT_FALSE(plan.has_value());
+        EXPECT_EQ(plan.error().genre, c.genre);
+        EXPECT_NE(plan.error().phrase.find(c.phrase), std::string::npos) << plan.error().phrase;
+    }
+    const auto sans_liste = preparer_serie(lu({"Bonjour"}), {std::nullopt, std::nullopt, 4});
+    ASSERT_TRUE(sans_liste.has_value());
+    EXPECT_FALSE(sans_liste->dernier.has_value());
+    EXPECT_EQ(sans_liste->depuis, 4u);
+    EXPECT_EQ(sans_liste->liste.lignes.size(), 1u);
+}
+
+TEST_F(CommandesSerie, UnDepartAuDelaDeLaListeEstRefuse) {
     const auto refus = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 2);
     ASSERT_FALSE(refus.has_value());
     EXPECT_EQ(refus.error(), "La série compte 1 badge : elle ne peut pas commencer au badge 2.");

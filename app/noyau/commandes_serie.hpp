@@ -1,0 +1,96 @@
+// A badge series, run by the window through three commands and by the command-line tool
+// through programmer_serie, the same code:
+//
+//   - `verifier_serie` {programme, chemin} (immediate): the list read and checked against
+//     the template as the series would before its first badge. Answers {colonnes,
+//     rangees (each row's values), places (the template's), libelles (what names each
+//     row), refus (the sentence that keeps the series from starting, or null)};
+//   - `serie` {programme, chemin, depuis} (task): programmer_serie from badge `depuis`
+//     (from 1). Answers {programmes, a_programmer, suivant, phrase}, or the refusal's
+//     sentence;
+//   - `arreter_serie` {} (immediate): asks the series under way to stop: at once while it
+//     waits for a badge, once the send has ended during a send. Answers whether one ran.
+//
+// One series at a time in a front (Contexte::serie); the template is never changed.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "commandes.hpp"
+#include "fichiers.hpp"
+#include "liste.hpp"
+#include "moteur/modele.hpp"
+
+namespace noyau {
+
+// The longest wait between two searches for the badge.
+inline constexpr std::chrono::milliseconds POLL_SERIE{250};
+
+// What a front asks for.
+struct DemandeSerie {
+    // The list's file, each row filling the template's places for its badge; nothing: every
+    // badge gets the template as it is.
+    std::optional<std::string> liste;
+    // Without a list, how many badges; nothing: until the user stops.
+    std::optional<std::size_t> nombre;
+    std::size_t depuis = 1;  // the number of the first badge to write, from 1
+    // Which files the list may be (the tool also reads pipes: `--liste <(commande)`).
+    Lecture lecture = Lecture::Ordinaire;
+};
+
+// Why a series cannot start, by kind (the tool maps each kind to its exit status), with
+// its sentence.
+struct RefusSerie {
+    enum class Genre {
+        DejaEnCours,      // another series runs in this front
+        ListeAbsente,     // no file where the list should be
+        ListeIllisible,   // the list cannot be read, or has no row
+        AccoladeSeule,    // a template's text has a brace alone
+        ColonneInconnue,  // a template's place names no column of the list (or there is none)
+        DepartAuDela,     // the first badge asked for is beyond the series
+        Rangee,           // a row cannot be written once filled
+    };
+    Genre genre;
+    std::string phrase;
+    Liste liste{};  // what was read of the list before the refusal
+};
+
+// The badges of a series, every one checked.
+struct PlanSerie {
+    moteur::Programme modele;
+    Liste liste;  // without a list: no column and one empty row
+    bool avec_liste = false;
+    std::size_t depuis = 1;
+    std::optional<std::size_t> dernier;  // the last badge's number; nothing: until a stop
+};
+
+// Reads the list and checks everything a series checks before its first badge, in this
+// order: the list, the template against its columns, the first badge, every row filled and
+// measured (without a list, the template as the send would measure it).
+[[nodiscard]] std::expected<PlanSerie, RefusSerie> preparer_serie(const moteur::Programme& modele,
+                                                                  const DemandeSerie& demande);
+
+// How a series ended.
+struct BilanSerie {
+    std::size_t programmes = 0;               // badges written
+    std::optional<std::size_t> a_programmer;  // how many it aimed at; nothing: no end
+    std::size_t suivant = 0;                  // the badge to go on from
+    std::string phrase;                       // phrase_serie_bilan's words
+    // Every badge aimed at is written (a series without an end ends by a stop).
+    [[nodiscard]] bool complete() const { return !a_programmer || programmes == *a_programmer; }
+};
+
+// The series of `contexte.serie` (which must be set): refused when one already runs, then
+// preparer_serie, then the loop of BoucleSerie: searches for the badge at most every
+// POLL_SERIE, writes each badge as `envoyer` does (its lock for one send, its "progression"
+// events and journal lines), writes "série : badge N/T programmé" to the journal, and emits
+// "serie" {genre, rang (the badge's number), phrase} for each consigne, the summary last
+// (genre "terminer"). A stop asked through contexte.serie ends it.
+[[nodiscard]] std::expected<BilanSerie, RefusSerie> programmer_serie(
+    Contexte& contexte, const moteur::Programme& modele, const DemandeSerie& demande);
+
+}  // namespace noyau
