@@ -13,7 +13,7 @@
 
 #include "commandes.hpp"
 #include "hote_essai.hpp"
-#include "session_en_attente.hpp"
+#include "session.hpp"
 #include "stockage.hpp"
 
 namespace noyau {
