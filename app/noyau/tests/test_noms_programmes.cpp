@@ -45,6 +45,8 @@ TEST(Minuscules, MiseEnMinusculesCompleteSansLocaleParticuliere) {
     // Full mapping: İ becomes i followed by a combining dot, in every locale but Turkish.
     EXPECT_EQ(minuscules("İ"), "i\u0307");
     EXPECT_EQ(minuscules("I"), "i");
+    // Context-sensitive: a capital sigma ending a word becomes the final sigma ς.
+    EXPECT_EQ(minuscules("ΟΔΟΣ ΣΑ"), "οδος σα");
 }
 
 }  // namespace
