@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "stockage.hpp"
+#include "noms_programmes.hpp"
 #include "verifier.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {

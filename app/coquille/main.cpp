@@ -26,7 +26,7 @@
 #include "instance_unique.hpp"
 #include "jalons.hpp"
 #include "schema.hpp"
-#include "session_en_attente.hpp"
+#include "session.hpp"
 #include "traduction.hpp"
 
 namespace {

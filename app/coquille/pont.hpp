@@ -10,7 +10,7 @@
 
 #include "commandes.hpp"
 #include "hote_qt.hpp"
-#include "session_en_attente.hpp"
+#include "session.hpp"
 
 namespace coquille {
 

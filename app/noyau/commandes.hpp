@@ -183,4 +183,11 @@ void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_d
                                                  // langue
 void ajouter_commandes_serie(TableCommandes&);   // verifier_serie, serie, arreter_serie
 
+// lister_programmes, charger_programme, enregistrer_programme, supprimer_programme,
+// fichier_programme, sauver_session, charger_session, importer_fichier, exporter_fichier,
+// and retenir_session {programme}, which holds the page's latest programme for the close and
+// answers null (holding nothing without a pending session in the context: the command-line
+// tool); all run immediately on the calling thread.
+void ajouter_commandes_stockage(TableCommandes&);
+
 }  // namespace noyau

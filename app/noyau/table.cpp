@@ -1,8 +1,6 @@
 // The application's whole command table: each module adds its own commands.
 #include "commandes.hpp"
 #include "envoi.hpp"
-#include "session_en_attente.hpp"
-#include "stockage.hpp"
 
 namespace noyau {
 
@@ -11,7 +9,6 @@ TableCommandes table_commandes() {
     ajouter_commandes_moteur(table);
     ajouter_commandes_stockage(table);
     ajouter_commandes_envoi(table);
-    ajouter_commandes_session(table);
     ajouter_commandes_serie(table);
     return table;
 }

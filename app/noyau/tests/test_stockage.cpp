@@ -1,5 +1,6 @@
-// Programme storage through the command table: file names, the folder listing, strict
-// reading, writes that replace a file only when complete, and the session file.
+// Programme storage through the command table: the name a programme is stored under, the
+// folder listing, strict reading, import and export, and writes that replace a file only
+// when complete.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,8 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "fichiers_essai.hpp"
 #include "hote_essai.hpp"
 #include "stockage.hpp"
+#include "stockage_essai.hpp"
 
 namespace noyau {
 namespace {
@@ -35,104 +35,24 @@ fs::path u8(std::string_view texte) {
 }
 
 using essai::contenu_dossier;
+using essai::echec;
 using essai::ecrire_texte;
+using essai::FICHIER_SESSION;
 using essai::lire_texte;
+using essai::normalise;
+using essai::programme;
+using essai::Stockage;
+using essai::texte;
 
 // A file whose "nom" member tells which file was read.
 std::string fichier_nomme(std::string_view nom) {
     return R"({"nom": ")" + std::string(nom) + R"(", "messages": []})";
 }
 
-moteur::Message texte(std::string t, std::uint8_t vitesse = 4) {
-    moteur::Message m;
-    m.contenu = moteur::Texte{.texte = std::move(t)};
-    m.vitesse = vitesse;
-    return m;
-}
-
-moteur::Programme programme(std::string nom, std::vector<moteur::Message> messages) {
-    return {.nom = std::move(nom), .messages = std::move(messages)};
-}
-
-moteur::Programme normalise(moteur::Programme p) {
-    moteur::normaliser(p);
-    return p;
-}
-
-class Stockage : public ::testing::Test {
-  protected:
-    Stockage() { ajouter_commandes_stockage(table_); }
-
-    Resultat lancer(std::string_view commande, const Json& arguments = Json::object()) {
-        return table_.executer(commande, arguments, contexte_);
-    }
-    Resultat enregistrer(const moteur::Programme& p) {
-        return lancer("enregistrer_programme", {{"programme", moteur::vers_json(p)}});
-    }
-    Resultat charger(std::string_view nom) { return lancer("charger_programme", {{"nom", nom}}); }
-
-    [[nodiscard]] fs::path dossier() const {
-        return chemin_dossier_programmes(*hote_.dossier_itinerant());
-    }
-    void creer_dossier() { fs::create_directories(dossier()); }
-
-    essai::HoteEssai hote_;
-    SuiviBadge badge_;
-    Contexte contexte_{hote_, badge_};
-    TableCommandes table_;
-};
-
-Resultat echec(std::string_view phrase) {
-    return std::unexpected(std::string(phrase));
-}
-
 const std::string ILLISIBLE = "Fichier illisible.";
 const std::string INTROUVABLE = "Fichier introuvable.";
 const std::string PAS_UN_PROGRAMME = "Ce fichier n'est pas un programme Lumivane LED Badge.";
 const std::string ENREGISTREMENT = "Enregistrement impossible.";
-
-// The session file's entry name in the programmes folder.
-const std::string FICHIER_SESSION = std::string(NOM_SESSION) + std::string(EXTENSION_PROGRAMME);
-
-// ---------------------------------------------------------------- file names
-
-struct CasNom {
-    const char* cas;
-    std::string nom;
-    std::string attendu;
-};
-
-TEST(NomDeFichier, GardeLettresChiffresTiretEspaceEtRemplaceLeReste) {
-    const CasNom cas[] = {
-        {"simple", "Salon 2026", "Salon 2026"},
-        {"espaces autour rognés", "  Été / Hiver  ", "Été _ Hiver"},
-        {"point", "a.b", "a_b"},
-        {"chemin relatif", "../x", "___x"},
-        {"vide", "", "Sans nom"},
-        {"espaces seuls", "   ", "Sans nom"},
-        {"soulignement seul", "_", "_"},
-        {"exposant numérique", "x²", "x²"},
-        {"fraction (Numeric_Type sans être lettre)", "½ litre", "½ litre"},
-        {"chiffres arabes-indiens", "٣٤", "٣٤"},
-        {"cyrillique et eszett", "Жß", "Жß"},
-        {"tiret gardé", "a-b", "a-b"},
-        {"séparateurs", "C:\\x/y", "C__x_y"},
-        {"tabulation", "a\tb", "a_b"},
-        {"émoji", "ok 🙂", "ok _"},
-        {"ponctuation", "Fête!", "Fête_"},
-        {"espace insécable remplacé", "a\u00A0b", "a_b"},
-        {"octet non UTF-8", "a\xFF", "a_"},
-        {"rien que des points", "..", "__"},
-    };
-    for (const auto& c : cas) EXPECT_EQ(nom_de_fichier(c.nom), c.attendu) << c.cas;
-}
-
-TEST(Minuscules, MiseEnMinusculesCompleteSansLocaleParticuliere) {
-    EXPECT_EQ(minuscules("ÉTÉ Abc"), "été abc");
-    // Full mapping: İ becomes i followed by a combining dot, in every locale but Turkish.
-    EXPECT_EQ(minuscules("İ"), "i\u0307");
-    EXPECT_EQ(minuscules("I"), "i");
-}
 
 // ---------------------------------------------------------------- saving
 
@@ -210,6 +130,12 @@ TEST_F(Stockage, SupprimerEnleveLeFichierEtRefuseUnNomAbsent) {
 }
 
 // ---------------------------------------------------------------- the stored name of a name
+
+struct CasNom {
+    const char* cas;
+    std::string nom;
+    std::string attendu;
+};
 
 TEST_F(Stockage, FichierProgrammeDonneLeNomStockeSansRienCreer) {
     const CasNom cas[] = {
@@ -447,237 +373,6 @@ TEST_F(Stockage, UnFichierQuiNExistePasEstIntrouvableEtNonIllisible) {
     }
     // The link is left as it was.
     EXPECT_TRUE(fs::is_symlink(dossier() / "pendant.json"));
-}
-
-// ---------------------------------------------------------------- session
-
-TEST_F(Stockage, SessionNulleAvantSauvegardeRepartApresDommage) {
-    EXPECT_EQ(lancer("charger_session"), Json(nullptr));
-    EXPECT_TRUE(fs::is_directory(dossier()));  // the first command creates the folder
-
-    const auto p = programme("travail", {texte("a"), texte("b", 12)});
-    ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(p)}}), Json(nullptr));
-    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), moteur::ecrire_fichier(p));
-    EXPECT_EQ(lancer("charger_session"), moteur::vers_json(normalise(p)));
-
-    ecrire_texte(dossier() / FICHIER_SESSION, R"({"nom": "abîmé", "messa)");
-    const auto refus = lancer("charger_session");
-    ASSERT_FALSE(refus);
-    EXPECT_TRUE(refus.error().starts_with("La session enregistrée n'a pas pu être lue : "))
-        << refus.error();
-    ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(p)}}), Json(nullptr));
-    EXPECT_EQ(lancer("charger_session"), moteur::vers_json(normalise(p)));
-}
-
-// The names of the folder's entries a session was put aside as.
-std::vector<std::string> sessions_mises_de_cote(const fs::path& dossier) {
-    static const std::regex forme(
-        R"(_session \(illisible \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d( \d+)?\)\.json)");
-    std::vector<std::string> noms;
-    for (const auto& entree : fs::directory_iterator(dossier)) {
-        std::string nom = entree.path().filename();
-        if (std::regex_match(nom, forme)) noms.push_back(std::move(nom));
-    }
-    return noms;
-}
-
-std::string phrase_mise_de_cote(const fs::path& chemin) {
-    return "La session enregistrée n'a pas pu être lue : elle a été mise de côté dans « " +
-           chemin.string() + " ». Le travail repart d'un programme vide.";
-}
-
-TEST_F(Stockage, SessionIllisibleMiseDeCoteAvantTouteEcriture) {
-    // What a newer version may write, what damage or a hand edit leaves, and entries that
-    // are no file to read: the session is renamed, never saved over.
-    enum class Sorte { Fichier, SansDroits, Dossier, LienVersRien };
-    const std::string vide = R"({"messages": []})";
-    const struct {
-        const char* cas;
-        Sorte sorte;
-        std::string contenu;
-    } cas[] = {
-        {"police d'une version plus récente", Sorte::Fichier,
-         R"({"messages": [{"contenu": {"type": "texte", "texte": "a", "police": "futuriste"}}]})"},
-        {"effet d'une version plus récente", Sorte::Fichier,
-         R"({"messages": [{"effet": "spirale"}]})"},
-        {"contenu d'une version plus récente", Sorte::Fichier,
-         R"({"messages": [{"contenu": {"type": "video"}}]})"},
-        {"marque d'ordre des octets", Sorte::Fichier, "\xEF\xBB\xBF" + vide},
-        {"vitesse décimale", Sorte::Fichier, R"({"messages": [{"vitesse": 4.0}]})"},
-        {"JSON tronqué", Sorte::Fichier, R"({"nom": "abîmé", "messa)"},
-        {"Latin-1", Sorte::Fichier, "{\"nom\": \"F\xEAte\", \"messages\": []}"},
-        {"mode 000", Sorte::SansDroits, vide},
-        {"dossier", Sorte::Dossier, ""},
-        {"lien vers rien", Sorte::LienVersRien, ""},
-    };
-    const auto session = dossier() / FICHIER_SESSION;
-    const auto p = programme("repris", {texte("neuf")});
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.cas);
-        // The superuser reads any file: mode 000 is no obstacle to it.
-        if (c.sorte == Sorte::SansDroits && ::geteuid() == 0) continue;
-        fs::remove_all(dossier());
-        creer_dossier();
-        switch (c.sorte) {
-            case Sorte::Fichier:
-            case Sorte::SansDroits:
-                ecrire_texte(session, c.contenu);
-                if (c.sorte == Sorte::SansDroits) fs::permissions(session, fs::perms::none);
-                break;
-            case Sorte::Dossier:
-                fs::create_directory(session);
-                break;
-            case Sorte::LienVersRien:
-                fs::create_symlink(dossier() / "nulle part.json", session);
-                break;
-        }
-        struct stat avant{};
-        ASSERT_EQ(::lstat(session.c_str(), &avant), 0);
-
-        const auto refus = lancer("charger_session");
-        const auto mises = sessions_mises_de_cote(dossier());
-        ASSERT_EQ(mises.size(), 1u);
-        const auto ailleurs = dossier() / mises[0];
-        EXPECT_EQ(refus, echec(phrase_mise_de_cote(ailleurs)));
-        // The same entry under its new name: bytes, kind and permissions as they were.
-        struct stat apres{};
-        ASSERT_EQ(::lstat(ailleurs.c_str(), &apres), 0);
-        EXPECT_EQ(apres.st_ino, avant.st_ino);
-        EXPECT_EQ(apres.st_mode, avant.st_mode);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(session)));
-
-        // The page then starts from an empty programme and saves it; the entry put aside
-        // stays, and a file is in the list, where the user finds it.
-        ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(p)}}), Json(nullptr));
-        EXPECT_EQ(lancer("charger_session"), moteur::vers_json(normalise(p)));
-        EXPECT_EQ(sessions_mises_de_cote(dossier()), mises);
-        const bool fichier = c.sorte == Sorte::Fichier || c.sorte == Sorte::SansDroits;
-        EXPECT_EQ(lancer("lister_programmes"),
-                  fichier ? Json({ailleurs.stem().string()}) : Json::array());
-    }
-}
-
-TEST_F(Stockage, UneSessionIllisibleNEstPasEcraseeParUneSauvegarde) {
-    // Written by a newer version while this one runs: the next save puts it aside first.
-    creer_dossier();
-    const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
-    ecrire_texte(dossier() / FICHIER_SESSION, octets);
-    const auto p = programme("travail", {texte("a")});
-    ASSERT_EQ(lancer("sauver_session", {{"programme", moteur::vers_json(p)}}), Json(nullptr));
-    const auto mises = sessions_mises_de_cote(dossier());
-    ASSERT_EQ(mises.size(), 1u);
-    EXPECT_EQ(lire_texte(dossier() / mises[0]), octets);
-    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), moteur::ecrire_fichier(p));
-}
-
-// The local time zone for the life of one object.
-class FuseauHoraire {
-  public:
-    explicit FuseauHoraire(const char* fuseau) {
-        if (const char* ancien = std::getenv("TZ")) ancien_ = ancien;
-        ::setenv("TZ", fuseau, 1);
-        ::tzset();
-    }
-    ~FuseauHoraire() {
-        if (ancien_)
-            ::setenv("TZ", ancien_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    FuseauHoraire(const FuseauHoraire&) = delete;
-    FuseauHoraire& operator=(const FuseauHoraire&) = delete;
-
-  private:
-    std::optional<std::string> ancien_;
-};
-
-TEST_F(Stockage, SessionMiseDeCoteSousUnNomLibreALHeureLocale) {
-    // Two hours east of UTC: 2025-12-31 23:30 UTC is already the new year there.
-    const FuseauHoraire fuseau("EET-2");
-    constexpr std::time_t MAINTENANT = 1767223800;
-    const std::string debut = "_session (illisible 2026-01-01 01.30.00";
-    creer_dossier();
-    // Two sessions already put aside that second keep their files.
-    ecrire_texte(dossier() / (debut + ").json"), "premier");
-    ecrire_texte(dossier() / (debut + " 2).json"), "deuxième");
-    ecrire_texte(dossier() / FICHIER_SESSION, "troisième");
-
-    const auto mise = mettre_session_de_cote(dossier(), MAINTENANT);
-    EXPECT_EQ(mise.cas, EtatSession::Cas::MiseDeCote);
-    EXPECT_EQ(mise.chemin, dossier() / (debut + " 3).json"));
-    EXPECT_EQ(lire_texte(dossier() / (debut + ").json")), "premier");
-    EXPECT_EQ(lire_texte(dossier() / (debut + " 2).json")), "deuxième");
-    EXPECT_EQ(lire_texte(dossier() / (debut + " 3).json")), "troisième");
-
-    // Without a session nothing happens; a readable one is read and stays where it is.
-    EXPECT_EQ(mettre_session_de_cote(dossier(), MAINTENANT).cas, EtatSession::Cas::Absente);
-    const auto p = programme("lisible", {texte("a")});
-    ecrire_texte(dossier() / FICHIER_SESSION, moteur::ecrire_fichier(p));
-    const auto lue = mettre_session_de_cote(dossier(), MAINTENANT);
-    EXPECT_EQ(lue.cas, EtatSession::Cas::Lisible);
-    ASSERT_TRUE(lue.programme);
-    EXPECT_EQ(moteur::vers_json(*lue.programme), moteur::vers_json(normalise(p)));
-    EXPECT_EQ(contenu_dossier(dossier()).size(), 4u);
-    EXPECT_EQ(lire_texte(dossier() / FICHIER_SESSION), moteur::ecrire_fichier(p));
-}
-
-// A test host whose roaming folder is the one given.
-class HoteAilleurs : public essai::HoteEssai {
-  public:
-    void placer(fs::path itinerant) { itinerant_ = std::move(itinerant); }
-    [[nodiscard]] std::optional<fs::path> dossier_itinerant() const override { return itinerant_; }
-
-  private:
-    fs::path itinerant_;
-};
-
-TEST(SessionBloquee, NiLueNiMiseDeCoteElleNEstJamaisRemplacee) {
-    // A programmes folder so deep that the name a session is put aside under goes past the
-    // system's limit on a path (4,095 bytes), while the session's own path and a temporary
-    // file's still fit: the session cannot be put aside, and could still be replaced.
-    constexpr std::size_t LONGUEUR = 4060;
-    HoteAilleurs hote;
-    fs::path itinerant = hote.racine() / "profond";
-    const std::size_t fin = LONGUEUR - std::string_view("/programmes").size();
-    while (fin - itinerant.native().size() > 256) itinerant /= std::string(200, 'd');
-    itinerant /= std::string(fin - itinerant.native().size() - 1, 'd');
-    hote.placer(itinerant);
-    const auto dossier = dossier_programmes(hote);
-    ASSERT_TRUE(dossier);
-    ASSERT_EQ(dossier->native().size(), LONGUEUR);
-    const auto session = *dossier / FICHIER_SESSION;
-    const std::string octets = R"({"messages": [{"effet": "spirale"}]})";
-    ecrire_texte(session, octets);
-
-    EXPECT_EQ(charger_session(hote),
-              std::unexpected("La session enregistrée n'a pas pu être lue ni mise de côté : elle "
-                              "reste dans « " +
-                              session.string() + " » et ne sera pas remplacée."));
-    EXPECT_EQ(sauver_session(hote, programme("neuf", {})),
-              std::unexpected(ErreurStockage::Enregistrement));
-    EXPECT_EQ(lire_texte(session), octets);
-    EXPECT_EQ(contenu_dossier(*dossier), std::set<std::string>{FICHIER_SESSION});
-
-    // The folder takes a save: only the unreadable session held it back.
-    ecrire_texte(session, R"({"messages": []})");
-    EXPECT_EQ(sauver_session(hote, programme("neuf", {})), Json(nullptr));
-    EXPECT_EQ(lire_texte(session), moteur::ecrire_fichier(programme("neuf", {})));
-}
-
-TEST(SessionBloquee, LeCheminDeLaPhraseEstDuTexteUtf8) {
-    // A folder named in Latin-1: the sentence names it with U+FFFD, the file is found.
-    HoteAilleurs hote;
-    hote.placer(hote.racine() / "caf\xE9");
-    const auto dossier = dossier_programmes(hote);
-    ASSERT_TRUE(dossier);
-    ecrire_texte(*dossier / FICHIER_SESSION, "{");
-    const auto refus = charger_session(hote);
-    const auto mises = sessions_mises_de_cote(*dossier);
-    ASSERT_EQ(mises.size(), 1u);
-    const std::string affiche = hote.racine().string() + "/caf\uFFFD/programmes/" + mises[0];
-    EXPECT_EQ(refus, std::unexpected(phrase_mise_de_cote(affiche)));
-    EXPECT_EQ(lire_texte(*dossier / mises[0]), "{");
 }
 
 // ---------------------------------------------------------------- import and export
