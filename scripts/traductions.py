@@ -11,7 +11,7 @@
                                  source; the committed template is up to date
   traductions.py verifier non-marques [--racine DOSSIER] [FICHIER…]
                                  no French text the user reads is left unmarked in the C++
-                                 sources, ui/app.js and ui/index.html (or in the FICHIERs
+                                 sources, ui/*.js and ui/index.html (or in the FICHIERs
                                  given); a text that stays French follows a comment
                                  NON-TRADUIT: <why>
 
@@ -183,7 +183,7 @@ def extraire_modele(sortie, silence=False):
         html = os.path.join(dossier, "html.pot")
         ecrire_pot_html(html, "ui/index.html", lire_html("ui/index.html").marques)
         xgettext(sortie, "C++", sources_cpp(), MOTS_CLES_CPP, silence=silence)
-        xgettext(sortie, "JavaScript", ["ui/app.js"], MOTS_CLES_JS, silence=silence, joindre=True)
+        xgettext(sortie, "JavaScript", fichiers_suivis("ui/*.js"), MOTS_CLES_JS, silence=silence, joindre=True)
         xgettext(sortie, "PO", [html], [], silence=silence, joindre=True)
         bureau = fichiers_suivis("packaging/*.desktop.in")
         if bureau:
@@ -803,7 +803,7 @@ POUR_LE_DEVELOPPEUR = re.compile(r"\b(?:static_)?assert\s*\(|\bechec\s*\(")
 
 
 def sources_a_verifier():
-    return sources_cpp() + ["ui/app.js", "ui/index.html"]
+    return sources_cpp() + fichiers_suivis("ui/*.js") + ["ui/index.html"]
 
 
 def non_marques(fichiers=None):
@@ -881,7 +881,7 @@ def verifier(arguments):
               file=sys.stderr)
     if oublies or perdus:
         sys.exit(f"{len(oublies) + len(perdus)} texte(s) à reprendre. Marquez chaque texte que "
-                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans ui/app.js ; "
+                 "l'utilisateur lit : _(), N_(), n_() en C++ ; t(), tn(), N_() dans ui/*.js ; "
                  "data-t, data-t-attr dans ui/index.html. Un texte qui doit rester en français "
                  "(journal, contenu de fichier) est précédé d'un commentaire « NON-TRADUIT: "
                  "<raison> ».")
