@@ -1,11 +1,12 @@
 // The page's texts in the user's language: t(), tn(), N_(), the catalogue they read, and
 // the one reading of a text's places "{nom}". Nothing here touches the document.
 //
-// Every text the user reads is written here in French and goes through t() (or tn() when
-// it depends on a number) where it is shown; N_() marks a text that a table holds and
-// that t() translates where it is shown. A text that holds values has named places,
-// "{nom}", so that a translator sees the whole sentence. scripts/traductions.py extracts
-// these calls, and the texts of index.html marked data-t and data-t-attr, into po/.
+// Every text the user reads is written in French in the page's modules and goes through
+// t() (or tn() when it depends on a number) where it is shown; N_() marks a text that a
+// table holds and that t() translates where it is shown. A text that holds values has
+// named places, "{nom}", so that a translator sees the whole sentence.
+// scripts/traductions.py extracts these calls, and the texts of index.html marked data-t
+// and data-t-attr, into po/.
 
 export function N_(texte) {
   return texte;
