@@ -9,7 +9,19 @@ import { adopterLangue, t } from './langue.js';
 import { chargerDans, construireListe } from './liste.js';
 import { nouveauProgramme, texteErreur } from './programme.js';
 import { brancherMenu, brancherProgrammes, rafraichirListeProgrammes } from './programmes.js';
+// Every module of the page is named here, those the start-up does not call too, so that the
+// web engine asks for them all as soon as it reads this file, rather than level after level
+// of imports, each level waiting for a round trip through the application's scheme (without
+// this list, the script was evaluated about 100 ms later). A module missing here is still
+// loaded, only later.
+import './boites.js';
+import './images.js';
+import './jauge.js';
+import './sequences.js';
+import './serie.js';
 import './surface.js';
+import './touches.js';
+import './vocabulaire.js';
 import { statut } from './vue.js';
 
 // The page's start-up, and its entry point (index.html loads this module, which brings in
