@@ -10,8 +10,8 @@
 // For each key: its event time (the page's keydown timeStamp) to the preview's first
 // drawing of a render that holds the key ("dessin"), and to the start of the next frame
 // after that drawing, the frame that shows it ("image"). The page is watched, not
-// changed: the bench wraps the global lancerLecture to see when the preview starts
-// playing a new render. p50, p95 and p99 in ms; the goal is p95 ≤ 16 ms for "image".
+// changed: the bench watches the preview player's next frame (etat.apercu.i) to see when
+// it has drawn the first frame of a new render. p50, p95 and p99 in ms; the goal is p95 ≤ 16 ms for "image".
 import path from 'node:path';
 
 import { demarrer } from '../tests/e2e/harnais.mjs';
@@ -53,18 +53,25 @@ try {
       if (derniere && derniere.texte === undefined) derniere.texte = el('saisie').value;
     });
     let dernierRendu = null;
-    const original = window.lancerLecture;
-    window.lancerLecture = (...args) => {
-      original(...args);
-      const rendu = etat.rendus[etat.courant];
-      if (rendu === dernierRendu) return;
-      dernierRendu = rendu;
-      const dessin = { t: performance.now(), texte: messageCourant().contenu.texte };
-      window.__frappe.dessins.push(dessin);
-      requestAnimationFrame((t) => {
-        dessin.image = t;
-      });
-    };
+    // The player has drawn a sequence's frame 0 when its next frame becomes 1 (the page's
+    // modules call each other directly: the player's own step is watched, not replaced).
+    let suivante = etat.apercu.i;
+    Object.defineProperty(etat.apercu, 'i', {
+      configurable: true,
+      get: () => suivante,
+      set: (i) => {
+        suivante = i;
+        if (i !== 1) return;
+        const rendu = etat.rendus[etat.courant];
+        if (rendu === dernierRendu) return;
+        dernierRendu = rendu;
+        const dessin = { t: performance.now(), texte: messageCourant().contenu.texte };
+        window.__frappe.dessins.push(dessin);
+        requestAnimationFrame((t) => {
+          dessin.image = t;
+        });
+      },
+    });
   });
 
   for (const { police, effet } of CAS) {

@@ -68,9 +68,10 @@ Fenetre::~Fenetre() {
 std::expected<std::unique_ptr<Fenetre>, QString> Fenetre::construire(
     const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
     noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches) {
-    for (const char* fichier :
-         {":/ui/index.html", ":/ui/style.css", ":/ui/app.js", ":/ui/icone.png"})
-        if (!QFile::exists(fichier)) return std::unexpected(ressource_absente(fichier));
+    // The page's other files are served from the same folder of resources, which the build
+    // makes from ui/ as a whole.
+    if (const char* page = ":/ui/index.html"; !QFile::exists(page))
+        return std::unexpected(ressource_absente(page));
     const auto canal_js = lire_ressource(":/qtwebchannel/qwebchannel.js");
     if (!canal_js) return std::unexpected(canal_js.error());
     const auto pont_js = lire_ressource(":/coquille/pont.js");

@@ -10,16 +10,17 @@ namespace {
 
 constexpr const char* HOTE = "app";
 
-struct FichierPage {
-    const char* chemin;
+// The type of each kind of file the page is made of, by its extension.
+struct TypeFichier {
+    const char* extension;
     const char* type;
 };
 
-constexpr FichierPage FICHIERS[] = {
-    {"/index.html", "text/html"},
-    {"/style.css", "text/css"},
-    {"/app.js", "text/javascript"},
-    {"/icone.png", "image/png"},
+constexpr TypeFichier TYPES[] = {
+    {"html", "text/html"},
+    {"css", "text/css"},
+    {"js", "text/javascript"},
+    {"png", "image/png"},
 };
 
 }  // namespace
@@ -49,8 +50,13 @@ void GestionnaireSchema::requestStarted(QWebEngineUrlRequestJob* requete) {
         }
         requete->reply(type, contenu);
     };
-    for (const FichierPage& fichier : FICHIERS) {
-        if (chemin == QLatin1String(fichier.chemin)) return repondre(fichier.type);
+    // The page's own files: every file of ui/ is a resource under :/ui (the build lists the
+    // folder), served under its name with the type of its extension.
+    static const QRegularExpression fichier_page("^/[a-z][a-z0-9_-]*\\.([a-z]+)$");
+    if (const auto trouve = fichier_page.match(chemin);
+        trouve.hasMatch() && QFile::exists(":/ui" + chemin)) {
+        for (const TypeFichier& type : TYPES)
+            if (trouve.captured(1) == QLatin1String(type.extension)) return repondre(type.type);
     }
     // A language without a catalogue for the page is not found: the page stays in French.
     static const QRegularExpression catalogue("^/langues/[a-z]{2,3}(_[A-Z]{2})?\\.json$");

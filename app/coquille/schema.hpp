@@ -1,4 +1,4 @@
-// The page's own scheme: lumivane://app/<file> serves the four files of the page from
+// The page's own scheme: lumivane://app/<file> serves the files of the page (ui/) from
 // the application's resources, and nothing else.
 #pragma once
 

@@ -90,9 +90,34 @@ test('une phrase de l’application : un envoi sans badge', async (t) => {
   await page.waitForFunction(() => document.getElementById('modale').hidden);
 });
 
+// A picture message that scrolls, `colonnes` wide with one LED lit: ⌈colonnes / 8⌉ blocks of
+// the badge's memory.
+function image(colonnes) {
+  const eteinte = '.'.repeat(colonnes);
+  const lignes = [`#${eteinte.slice(1)}`, ...new Array(10).fill(eteinte)];
+  return { contenu: { type: 'image', lignes }, effet: 'gauche', vitesse: 4, clignotement: false, bordure: false, actif: true };
+}
+
 test('la jauge au pluriel anglais, comme l’application l’écrit', async () => {
-  const mots = await page.evaluate(() => [texteMemoire(63, 64), texteMemoire(40, 64), texteMemoire(65, 64)]);
-  assert.deepEqual(mots, ['98% · about 1 character left', '63% · about 32 characters left', 'too long!']);
+  // The gauge of the page's own programme, read before the page shows others below.
   const jauge = await page.$eval('#memoire-texte', (e) => e.textContent);
   assert.match(jauge, /^\d+% · about \d+ characters? left$/);
+  // The gauge's words for programmes of 63, 40, 64 and 65 blocks out of 64, as the page
+  // shows the answer of `capacite`.
+  const mots = [];
+  for (const colonnes of [504, 320, 512, 520]) {
+    const programme = { nom: '', messages: [image(colonnes)] };
+    mots.push(
+      await page.evaluate(async (p) => {
+        afficherCapacite(await window.hote.invoquer('capacite', { programme: p }));
+        return document.getElementById('memoire-texte').textContent;
+      }, programme),
+    );
+  }
+  assert.deepEqual(mots, [
+    '98% · about 1 character left',
+    '63% · about 32 characters left',
+    '100% · about 0 characters left',
+    'too long!',
+  ]);
 });

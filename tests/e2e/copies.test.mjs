@@ -110,14 +110,19 @@ const CAS = [
     },
   },
   {
-    copie: 'les mots et l’arrondi de la jauge mémoire (texteMemoire, pourcentage)',
-    // The page words the count that `capacite` gives it.
+    copie: 'les mots de la jauge mémoire que la fenêtre montre (afficherCapacite)',
+    // The page shows the words that `capacite` gives it with the count.
     page: async () => {
       const textes = [];
       for (const { blocs, messages } of JAUGE) {
-        const { total, max } = await invoquer('capacite', { programme: { nom: '', messages } });
-        assert.deepEqual({ total, max }, { total: blocs, max: 64 });
-        textes.push(await dansLaPage((t, m) => texteMemoire(t, m), total, max));
+        const reponse = await invoquer('capacite', { programme: { nom: '', messages } });
+        assert.deepEqual({ total: reponse.total, max: reponse.max }, { total: blocs, max: 64 });
+        textes.push(
+          await dansLaPage((r) => {
+            afficherCapacite(r);
+            return document.getElementById('memoire-texte').textContent;
+          }, reponse),
+        );
       }
       return textes;
     },

@@ -154,12 +154,11 @@ test("l'outil lit les programmes de l'application et dit la mémoire comme la ja
   const { ok: capacite } = await invoquer('capacite', { programme: PROGRAMME_APPLI });
   const jauge = await dansLaPage(
     appli.page,
-    (s, total, max) => {
-      s.afficherCapacite(total, max);
+    (s, reponse) => {
+      s.afficherCapacite(reponse);
       return document.getElementById('memoire-texte').textContent;
     },
-    capacite.total,
-    capacite.max,
+    capacite,
   );
   assert.equal(lignes.at(-1), `Mémoire du badge : ${jauge}`);
 });

@@ -1,5 +1,6 @@
 // The page as the end-to-end tests reach it: the one file of tests/e2e that names what
-// ui/app.js keeps inside (the state object `etat` and its top-level functions). A test
+// the page's modules keep inside (the state object `etat` and their functions, which
+// ui/surface.js puts on `window` under their own names). A test
 // reads or drives the page through the helpers below, so that a change of a name inside
 // the page is mended here alone. Also the message fixtures the tests share.
 //
@@ -49,7 +50,7 @@ export const programmeDe = (...messages) => ({ nom: '', messages });
 //  - functions of the page, each under its role: charger(p, options), nouveauProgramme(),
 //    messagePropre(m), propre() (as stored), moteur() (as the engine gets it),
 //    rafraichirListe(choisi), statut(texte, type), majCapacite(),
-//    afficherCapacite(total, max), envoyer(), modale(titre, html, boutons),
+//    afficherCapacite(reponse of `capacite`), envoyer(), modale(titre, html, boutons),
 //    confirmer(titre, texte, ok), ecrireTexte(t) (the text field's value, then its input
 //    handler), changerMode(mode), imageCourante(), importerImage(blob), texteVersDessin(),
 //    effacerImage(), lancerLecture(indices, boucle), pourcentage(a, b).
@@ -101,7 +102,7 @@ function surface() {
     rafraichirListe: (choisi) => rafraichirListeProgrammes(choisi),
     statut: (texte, type) => statut(texte, type),
     majCapacite: () => majCapacite(),
-    afficherCapacite: (total, max) => afficherCapacite(total, max),
+    afficherCapacite: (reponse) => afficherCapacite(reponse),
     envoyer: () => envoyerAuBadge(),
     modale: (titre, html, boutons) => modale(titre, html, boutons),
     confirmer: (titre, texte, ok) => confirmer(titre, texte, ok),

@@ -3,9 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { chargerPage } from './page.mjs';
-
-const page = chargerPage();
+import { hachage, intervalle, sequence } from '../../ui/sequences.js';
 
 // ---------------------------------------------------------------------------------------
 // Fixtures and frames
@@ -48,7 +46,7 @@ const rangees = (...lignes) => Array.from({ length: 11 }, (_, y) => (lignes.incl
 
 // Frames of `sequence(message, render)`, as 11 strings of "#" and ".".
 function images(message, r, frames) {
-  const seq = page.sequence(message, r);
+  const seq = sequence(message, r);
   const image = (i) =>
     Array.from({ length: 11 }, (_, y) =>
       Array.from({ length: 44 }, (_, x) => (seq.pixel(i, x, y) ? '#' : '.')).join(''),
@@ -71,7 +69,7 @@ function verifierImages(cas) {
 // Sequences
 
 test('hachage : valeurs et délais des points qui tombent', () => {
-  const obtenu = [0, 1, 997].map((n) => [page.hachage(n), page.hachage(n) % 16]);
+  const obtenu = [0, 1, 997].map((n) => [hachage(n), hachage(n) % 16]);
   assert.deepEqual(obtenu, [
     [3232319850, 10],
     [663891101, 13],
@@ -230,7 +228,7 @@ test('sans rendu ou effet inconnu : rien d’allumé hors la bordure', () => {
 // Step interval
 
 test('l’intervalle de chaque vitesse, une vitesse hors de 1..8 comptant comme le bout le plus proche', () => {
-  const delais = [1, 2, 3, 4, 5, 6, 7, 8].map((vitesse) => page.intervalle({ vitesse }));
+  const delais = [1, 2, 3, 4, 5, 6, 7, 8].map((vitesse) => intervalle({ vitesse }));
   assert.deepEqual(delais, [94, 87, 80, 73, 67, 60, 53, 46]);
   // A speed out of 1..8 counts as the nearest end, never as a 0 ms step.
   for (const [vitesse, attendu] of [
@@ -240,6 +238,6 @@ test('l’intervalle de chaque vitesse, une vitesse hors de 1..8 comptant comme 
     [2.5, 73],
     [undefined, 73],
   ]) {
-    assert.equal(page.intervalle({ vitesse }), attendu, `vitesse ${vitesse}`);
+    assert.equal(intervalle({ vitesse }), attendu, `vitesse ${vitesse}`);
   }
 });

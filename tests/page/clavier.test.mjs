@@ -4,9 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { chargerPage, local } from './page.mjs';
-
-const page = chargerPage();
+import { annonceCellule, curseurParTouche, descriptionContenu, indexParTouche } from '../../ui/touches.js';
 
 test('indexParTouche : flèches d’un pas en faisant le tour, Début et Fin, rien pour les autres touches', () => {
   const cas = [
@@ -21,7 +19,7 @@ test('indexParTouche : flèches d’un pas en faisant le tour, Début et Fin, ri
     [3, 8, 'Enter', null],
     [3, 8, 'a', null],
   ];
-  for (const [i, n, touche, attendu] of cas) assert.equal(page.indexParTouche(i, n, touche), attendu, `${i}/${n} ${touche}`);
+  for (const [i, n, touche, attendu] of cas) assert.equal(indexParTouche(i, n, touche), attendu, `${i}/${n} ${touche}`);
 });
 
 test('curseurParTouche : un pas par flèche, arrêté aux bords, Début et Fin de la ligne', () => {
@@ -38,14 +36,14 @@ test('curseurParTouche : un pas par flèche, arrêté aux bords, Début et Fin d
     [{ x: 20, y: 2 }, 96, 'Home', { x: 0, y: 2 }],
   ];
   for (const [curseur, w, touche, attendu] of cas) {
-    assert.deepEqual(local(page.curseurParTouche(curseur, w, touche)), attendu, `${JSON.stringify(curseur)} ${touche}`);
+    assert.deepEqual(curseurParTouche(curseur, w, touche), attendu, `${JSON.stringify(curseur)} ${touche}`);
   }
-  assert.equal(page.curseurParTouche({ x: 1, y: 1 }, 44, ' '), null);
+  assert.equal(curseurParTouche({ x: 1, y: 1 }, 44, ' '), null);
 });
 
 test('annonceCellule et descriptionContenu : les mots lus par un lecteur d’écran', () => {
-  assert.equal(page.annonceCellule({ x: 2, y: 4 }, true), 'colonne 3, ligne 5, allumée');
-  assert.equal(page.annonceCellule({ x: 0, y: 10 }, false), 'colonne 1, ligne 11, éteinte');
+  assert.equal(annonceCellule({ x: 2, y: 4 }, true), 'colonne 3, ligne 5, allumée');
+  assert.equal(annonceCellule({ x: 0, y: 10 }, false), 'colonne 1, ligne 11, éteinte');
   const cas = [
     [{ type: 'texte', texte: 'Bonjour', police: 'standard' }, 'Bonjour'],
     [{ type: 'texte', texte: '', police: 'gras' }, 'message vide'],
@@ -54,5 +52,5 @@ test('annonceCellule et descriptionContenu : les mots lus par un lecteur d’éc
     [{ type: 'image', lignes: ['#', '...'] }, 'dessin de 3 colonnes'],
     [{ type: 'image', lignes: ['#'] }, 'dessin de 1 colonne'],
   ];
-  for (const [contenu, attendu] of cas) assert.equal(page.descriptionContenu(contenu), attendu);
+  for (const [contenu, attendu] of cas) assert.equal(descriptionContenu(contenu), attendu);
 });

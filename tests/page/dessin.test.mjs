@@ -3,9 +3,15 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { chargerPage, local } from './page.mjs';
-
-const page = chargerPage();
+import {
+  fixerLargeur,
+  largeurImage,
+  largeurImageSelect,
+  largeurImportee,
+  largeurOfferte,
+  libelleLargeur,
+  seuillerPixels,
+} from '../../ui/images.js';
 
 // ---------------------------------------------------------------------------------------
 // Widths
@@ -23,8 +29,8 @@ test('les largeurs offertes et leurs libellés', () => {
     [600, 600, '600 colonnes'],
   ];
   for (const [w, offerte, libelle] of cas) {
-    assert.equal(page.largeurOfferte(w), offerte, `${w} colonnes`);
-    assert.equal(page.libelleLargeur(offerte), libelle, `${w} colonnes`);
+    assert.equal(largeurOfferte(w), offerte, `${w} colonnes`);
+    assert.equal(libelleLargeur(offerte), libelle, `${w} colonnes`);
   }
 });
 
@@ -41,19 +47,19 @@ test('la largeur d’un dessin : sa plus longue ligne parmi les onze, en caract�
     [['.'.repeat(600)], 600, 512],
   ];
   for (const [lignes, largeur, entree] of cas) {
-    assert.equal(page.largeurImage(lignes), largeur, JSON.stringify(lignes));
-    assert.equal(page.largeurImageSelect(lignes), entree, JSON.stringify(lignes));
+    assert.equal(largeurImage(lignes), largeur, JSON.stringify(lignes));
+    assert.equal(largeurImageSelect(lignes), entree, JSON.stringify(lignes));
   }
 });
 
 test('fixerLargeur : onze lignes complétées de points puis coupées, en caractères', () => {
-  assert.deepEqual(local(page.fixerLargeur(['#'.repeat(8), '#'.repeat(30)], 10)), [
+  assert.deepEqual(fixerLargeur(['#'.repeat(8), '#'.repeat(30)], 10), [
     '########..',
     '##########',
     ...Array(9).fill('..........'),
   ]);
-  assert.deepEqual(local(page.fixerLargeur(['😀#.😀', null], 3)), ['😀#.', '...', ...Array(9).fill('...')]);
-  assert.deepEqual(local(page.fixerLargeur(undefined, 0)), Array(11).fill(''));
+  assert.deepEqual(fixerLargeur(['😀#.😀', null], 3), ['😀#.', '...', ...Array(9).fill('...')]);
+  assert.deepEqual(fixerLargeur(undefined, 0), Array(11).fill(''));
 });
 
 test('une image importée fait 11 lignes, de 1 à 512 colonnes, arrondies au plus proche', () => {
@@ -64,7 +70,7 @@ test('une image importée fait 11 lignes, de 1 à 512 colonnes, arrondies au plu
     [3, 2, 17],
     [1, 1000, 1],
   ];
-  for (const [largeur, hauteur, w] of cas) assert.equal(page.largeurImportee(largeur, hauteur), w, `${largeur} × ${hauteur}`);
+  for (const [largeur, hauteur, w] of cas) assert.equal(largeurImportee(largeur, hauteur), w, `${largeur} × ${hauteur}`);
 });
 
 // ---------------------------------------------------------------------------------------
@@ -106,6 +112,6 @@ test('seuil : la figure s’allume qu’elle soit noire sur blanc, blanche sur n
     ['figure d’alpha 127', (x, y) => (estFigure(x, y) ? [0, 0, 0, 127] : BLANC), Array(11).fill('.'.repeat(44))],
   ];
   for (const [nom, couleur, attendu] of cas) {
-    assert.deepEqual(local(page.seuillerPixels(pixels(couleur), 44)), attendu, nom);
+    assert.deepEqual(seuillerPixels(pixels(couleur), 44), attendu, nom);
   }
 });

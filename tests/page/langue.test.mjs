@@ -8,21 +8,17 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
 
-import { chargerPage, local } from './page.mjs';
+import { libelleLargeur } from '../../ui/images.js';
+import { adopterLangue, morceaux, t, tn } from '../../ui/langue.js';
+import { annonceCellule, descriptionContenu } from '../../ui/touches.js';
+import { EFFETS, LIBELLES_ETAT, NOMS_SYMBOLES, POLICES, TEXTE_AUCUN_BADGE } from '../../ui/vocabulaire.js';
 
 const RACINE = fileURLToPath(new URL('../../', import.meta.url));
 
-// A page whose language is `code` with the catalogue given (textes, pluriels).
-function pageEnLangue(code, { textes = {}, pluriels = {} } = {}) {
-  const page = chargerPage();
-  page.etat.langue = { code, textes, pluriels };
-  return page;
-}
-
-// A top-level constant of the page (constants are not members of its global object).
-const constante = (page, nom) => vm.runInContext(nom, page);
+// The page's language becomes `code` with the catalogue given (textes, pluriels); French
+// without one, as the page starts.
+const enLangue = (code, catalogue = {}) => adopterLangue(code, catalogue);
 
 // The catalogue of po/<code>.po as the window serves it to the page.
 function catalogue(code) {
@@ -37,7 +33,7 @@ function catalogue(code) {
 }
 
 test('t() : la traduction du catalogue, ses places remplies ; la source française sans traduction', () => {
-  const page = pageEnLangue('en', {
+  enLangue('en', {
     textes: { 'Programme « {nom} » ouvert.': 'Programme “{nom}” opened.', 'Vide ici': '' },
   });
   const cas = [
@@ -48,10 +44,14 @@ test('t() : la traduction du catalogue, ses places remplies ; la source françai
     ['Vide ici', {}, 'Vide ici'],
     // A value is put in as it is, never read again for places; doubled braces write one.
     ['« {nom} » {{nom}} {autre}', { nom: '{autre}', autre: 'a' }, '« {autre} » {nom} a'],
-    // A place without a value stays as written.
+    // A place without a value stays as written, spaces included.
     ['{nom} et {absent}', { nom: 'x' }, 'x et {absent}'],
+    ['{ absent } !', {}, '{ absent } !'],
+    // The spaces around a place's name are not part of it; a lone brace is written as it is.
+    ['{ nom }, {Société 2}', { nom: 'x', 'Société 2': 'y' }, 'x, y'],
+    ['a{ {nom} } et }', { nom: 'x' }, 'a{ x } et }'],
   ];
-  for (const [source, valeurs, attendu] of cas) assert.equal(page.t(source, valeurs), attendu, source);
+  for (const [source, valeurs, attendu] of cas) assert.equal(t(source, valeurs), attendu, source);
 });
 
 test('tn() : la forme plurielle de la langue, 0 singulier en français et pluriel en anglais', () => {
@@ -67,13 +67,13 @@ test('tn() : la forme plurielle de la langue, 0 singulier en français et plurie
     ['pl', ['{n} obraz', '{n} obrazy', '{n} obrazów'], [[1, '1 obraz'], [3, '3 obrazy'], [5, '5 obrazów'], [22, '22 obrazy']]],
   ];
   for (const [code, formes, nombres] of cas) {
-    const page = pageEnLangue(code, { pluriels: formes ? { [singulier]: formes } : {} });
-    for (const [n, attendu] of nombres) assert.equal(page.tn(singulier, pluriel, n, { n }), attendu, `${code} ${n}`);
+    enLangue(code, { pluriels: formes ? { [singulier]: formes } : {} });
+    for (const [n, attendu] of nombres) assert.equal(tn(singulier, pluriel, n, { n }), attendu, `${code} ${n}`);
   }
 });
 
 test('morceaux() : les éléments à leur place dans l’ordre de la traduction', () => {
-  const page = chargerPage();
+  enLangue('fr');
   const gras = { balise: 'b' };
   const lien = { balise: 'a' };
   const cas = [
@@ -85,49 +85,44 @@ test('morceaux() : les éléments à leur place dans l’ordre de la traduction'
     ['{a}{b}', { a: gras, b: lien }, [gras, lien]],
     // Braces and places without a value, as t() writes them.
     ['{{x}} {absent} {a}', { a: gras }, ['{x} {absent} ', gras]],
+    ['{ a } }{', { a: gras }, [gras, ' }{']],
   ];
   for (const [texte, valeurs, attendu] of cas) {
-    const obtenu = page.morceaux(texte, valeurs);
-    assert.deepEqual(local(obtenu), local(attendu), texte);
+    const obtenu = morceaux(texte, valeurs);
+    assert.deepEqual(obtenu, attendu, texte);
     // The elements themselves, not copies.
     for (const v of Object.values(valeurs)) if (typeof v === 'object') assert.ok(obtenu.includes(v), texte);
   }
 });
 
 test('les mots de la page en anglais, lus dans le catalogue fait de po/en.po', () => {
-  const page = pageEnLangue('en', catalogue('en'));
+  enLangue('en', catalogue('en'));
   const cas = [
-    // The memory gauge: the command-line tool's own sentence, English plural forms.
-    [() => page.texteMemoire(40, 64), '63% · about 32 characters left'],
-    [() => page.texteMemoire(63, 64), '98% · about 1 character left'],
-    [() => page.texteMemoire(64, 64), '100% · about 0 characters left'],
-    [() => page.texteMemoire(65, 64), 'too long!'],
-    [() => page.libelleLargeur(44), '44 columns (1 screen)'],
-    [() => page.libelleLargeur(48), '1 picture (48 columns)'],
-    [() => page.libelleLargeur(96), '2 pictures (96 columns)'],
-    [() => page.libelleLargeur(600), '600 columns'],
-    [() => page.annonceCellule({ x: 2, y: 4 }, true), 'column 3, row 5, on'],
-    [() => page.annonceCellule({ x: 0, y: 0 }, false), 'column 1, row 1, off'],
-    [() => page.descriptionContenu({ type: 'image', lignes: ['#'] }), 'drawing 1 column wide'],
-    [() => page.descriptionContenu({ type: 'texte', texte: '' }), 'empty message'],
+    [() => libelleLargeur(44), '44 columns (1 screen)'],
+    [() => libelleLargeur(48), '1 picture (48 columns)'],
+    [() => libelleLargeur(96), '2 pictures (96 columns)'],
+    [() => libelleLargeur(600), '600 columns'],
+    [() => annonceCellule({ x: 2, y: 4 }, true), 'column 3, row 5, on'],
+    [() => annonceCellule({ x: 0, y: 0 }, false), 'column 1, row 1, off'],
+    [() => descriptionContenu({ type: 'image', lignes: ['#'] }), 'drawing 1 column wide'],
+    [() => descriptionContenu({ type: 'texte', texte: '' }), 'empty message'],
     // Texts of the tables, marked N_() when the script loads and translated where shown.
-    [() => page.t(constante(page, 'EFFETS').find((e) => e.id === 'gauche').libelle), 'Left'],
-    [() => page.t(constante(page, 'POLICES').find((p) => p.id === 'petite').libelle), 'Small'],
-    [() => page.t(constante(page, 'NOMS_SYMBOLES')['♥']), 'heart'],
-    [() => page.t(constante(page, 'LIBELLES_ETAT').plusieurs), 'Several badges plugged in'],
-    [() => page.t(constante(page, 'TEXTE_AUCUN_BADGE')), 'No badge detected. Plug your LED badge into a USB port.'],
+    [() => t(EFFETS.find((e) => e.id === 'gauche').libelle), 'Left'],
+    [() => t(POLICES.find((p) => p.id === 'petite').libelle), 'Small'],
+    [() => t(NOMS_SYMBOLES['♥']), 'heart'],
+    [() => t(LIBELLES_ETAT.plusieurs), 'Several badges plugged in'],
+    [() => t(TEXTE_AUCUN_BADGE), 'No badge detected. Plug your LED badge into a USB port.'],
   ];
   for (const [calcul, attendu] of cas) assert.equal(calcul(), attendu, String(calcul));
 });
 
 test('sans catalogue, les mêmes mots restent en français', () => {
-  const page = chargerPage();
-  assert.equal(page.texteMemoire(63, 64), '98 % · encore ≈ 1 caractère');
-  assert.equal(page.texteMemoire(64, 64), '100 % · encore ≈ 0 caractère');
-  assert.equal(page.libelleLargeur(48), '1 image (48 colonnes)');
-  assert.equal(page.annonceCellule({ x: 2, y: 4 }, true), 'colonne 3, ligne 5, allumée');
-  assert.equal(page.descriptionContenu({ type: 'image', lignes: ['##'] }), 'dessin de 2 colonnes');
+  enLangue('fr');
+  assert.equal(libelleLargeur(48), '1 image (48 colonnes)');
+  assert.equal(annonceCellule({ x: 2, y: 4 }, true), 'colonne 3, ligne 5, allumée');
+  assert.equal(descriptionContenu({ type: 'image', lignes: ['##'] }), 'dessin de 2 colonnes');
   // Counts beyond a thousand are written without a digit group, in French as in English.
-  assert.equal(page.libelleLargeur(1250), '1250 colonnes');
-  assert.equal(pageEnLangue('en', catalogue('en')).libelleLargeur(1250), '1250 columns');
+  assert.equal(libelleLargeur(1250), '1250 colonnes');
+  enLangue('en', catalogue('en'));
+  assert.equal(libelleLargeur(1250), '1250 columns');
 });

@@ -1,11 +1,10 @@
 // The page's figures and the shape of its script, without a window.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { chargerPage } from './page.mjs';
-
-const page = chargerPage();
+import { etat, messageCourant } from '../../ui/etat.js';
+import { pourcentage } from '../../ui/programme.js';
 
 test('pourcentage : arrondi à l’entier, la moitié vers le haut, sans dérive des flottants', () => {
   const cas = [
@@ -23,13 +22,18 @@ test('pourcentage : arrondi à l’entier, la moitié vers le haut, sans dérive
     // 29 / 200 × 100 is 14.499999999999998 in floating point.
     [29, 200, 15],
   ];
-  for (const [a, b, attendu] of cas) assert.equal(page.pourcentage(a, b), attendu, `${a} / ${b}`);
+  for (const [a, b, attendu] of cas) assert.equal(pourcentage(a, b), attendu, `${a} / ${b}`);
 });
 
 test('l’état modifiable de la page tient dans le seul objet etat', () => {
-  const source = readFileSync(new URL('../../ui/app.js', import.meta.url), 'utf8');
-  assert.deepEqual(source.match(/^(let|var)\s+\w+/gm), null);
-  assert.equal(page.etat.courant, 0);
-  assert.equal(page.etat.programme.messages.length, 8);
-  assert.equal(page.messageCourant(), page.etat.programme.messages[0]);
+  const dossier = new URL('../../ui/', import.meta.url);
+  const modules = readdirSync(dossier).filter((f) => f.endsWith('.js'));
+  assert.ok(modules.includes('etat.js'), modules.join());
+  for (const module of modules) {
+    const source = readFileSync(new URL(module, dossier), 'utf8');
+    assert.deepEqual(source.match(/^(export\s+)?(let|var)\s+\w+/gm), null, module);
+  }
+  assert.equal(etat.courant, 0);
+  assert.equal(etat.programme.messages.length, 8);
+  assert.equal(messageCourant(), etat.programme.messages[0]);
 });

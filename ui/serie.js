@@ -1,0 +1,178 @@
+import { modale } from './boites.js';
+import { barreProgression, majProgression, montrerProgression } from './envoi.js';
+import { etat, programmeMoteur } from './etat.js';
+import { N_, nombreEcrit, t, tn } from './langue.js';
+import { texteErreur } from './programme.js';
+import { el, noeud } from './vue.js';
+
+// A series of badges: the current programme is the template (never changed), each row of a
+// list (CSV) fills its places {colonne} for one badge. The box reads and checks the list,
+// then follows the series badge after badge until its summary; "Arrêter" ends it at once
+// while it waits for a badge, after the send during a send.
+
+// What the last column of the series box says of each row.
+export const ETATS_RANGEE = {
+  attente: N_('à programmer'),
+  branchement: N_('à brancher'),
+  envoi: N_('envoi en cours'),
+  programme: N_('programmé'),
+  echec: N_('échec'),
+};
+
+// The controls and texts of the series box, empty until a list is chosen. Its progress bar
+// is a copy of the send's own.
+function construireBoiteSerie() {
+  return {
+    choisir: noeud('button', { type: 'button', id: 'serie-choisir' }, t('Choisir la liste…')),
+    fichier: noeud('span', { id: 'serie-fichier', class: 'petit' }, t('Aucune liste choisie.')),
+    places: noeud('p', { id: 'serie-places' }),
+    refus: noeud('p', { id: 'serie-refus', class: 'erreur', role: 'alert' }),
+    tableau: noeud('table', { id: 'serie-rangees', hidden: '' }),
+    phrase: noeud('p', { id: 'serie-phrase', role: 'status', 'aria-live': 'polite' }),
+    barre: barreProgression('serie-progression'),
+    commencer: noeud('button', { type: 'button', id: 'serie-commencer', class: 'principal', disabled: '' }, t('Commencer')),
+    arreter: noeud('button', { type: 'button', id: 'serie-arreter', hidden: '' }, t('Arrêter')),
+    // The chosen list's path, and the rows of its table in the list's order.
+    chemin: null,
+    lignes: [],
+  };
+}
+
+// Row `rang` (from 1) of the table in the state given, its words in the last column.
+function marquerRangee(boite, rang, etatRangee) {
+  const ligne = boite.lignes[rang - 1];
+  if (!ligne) return;
+  ligne.dataset.etat = etatRangee;
+  ligne.lastElementChild.textContent = t(ETATS_RANGEE[etatRangee]);
+}
+
+// The answer of `verifier_serie` in the box: the places the programme's texts name, the
+// refusal if any, and the table of the list's rows, each to be programmed.
+function montrerVerification(boite, vue) {
+  boite.refus.textContent = vue.refus ?? '';
+  if (vue.places.length > 0) {
+    boite.places.textContent = t('Places des textes du programme : {places}', {
+      places: vue.places.map((p) => `{${p}}`).join(', '),
+    });
+  } else {
+    boite.places.textContent = t('Les textes du programme ne nomment aucune colonne : chaque badge recevra le même programme.');
+  }
+  const entete = noeud(
+    'tr',
+    {},
+    noeud('th', { scope: 'col' }, t('Badge')),
+    ...vue.colonnes.map((c) => noeud('th', { scope: 'col' }, c)),
+    noeud('th', { scope: 'col' }, t('État')),
+  );
+  boite.lignes = vue.rangees.map((valeurs, k) =>
+    noeud(
+      'tr',
+      { 'data-etat': 'attente' },
+      noeud('th', { scope: 'row' }, nombreEcrit(k + 1)),
+      ...valeurs.map((v) => noeud('td', {}, v)),
+      noeud('td', {}, t(ETATS_RANGEE.attente)),
+    ),
+  );
+  boite.tableau.replaceChildren(
+    noeud('caption', {}, tn('{n} ligne dans la liste', '{n} lignes dans la liste', vue.rangees.length, { n: nombreEcrit(vue.rangees.length) })),
+    noeud('thead', {}, entete),
+    noeud('tbody', {}, ...boite.lignes),
+  );
+  boite.tableau.hidden = vue.rangees.length === 0;
+  boite.commencer.disabled = vue.refus !== null;
+}
+
+// The list chosen by the user, checked against the template.
+async function choisirListe(boite, modele) {
+  const chemin = await window.hote.choisirListeAOuvrir();
+  if (!chemin) return;
+  boite.chemin = chemin;
+  boite.fichier.textContent = chemin;
+  try {
+    montrerVerification(boite, await window.hote.invoquer('verifier_serie', { programme: modele, chemin }));
+  } catch (e) {
+    boite.refus.textContent = texteErreur(e);
+    boite.commencer.disabled = true;
+  }
+}
+
+// An instruction of the series loop ("serie" event) on the box: the row's state, the
+// progress bar during a send, and the sentence the application gives with it.
+function suivreConsigne(boite, consigne) {
+  if (consigne.genre === 'annoncer') marquerRangee(boite, consigne.rang, 'branchement');
+  else if (consigne.genre === 'envoyer') {
+    marquerRangee(boite, consigne.rang, 'envoi');
+    montrerProgression(0, boite.barre);
+    boite.barre.hidden = false;
+    boite.phrase.textContent = t('Programmation en cours… Ne débranchez pas le badge.');
+    return;
+  } else if (consigne.genre === 'programme') {
+    marquerRangee(boite, consigne.rang, 'programme');
+    montrerProgression(100, boite.barre);
+  } else if (consigne.genre === 'echec') {
+    marquerRangee(boite, consigne.rang, 'echec');
+    boite.barre.hidden = true;
+  }
+  if (consigne.phrase) boite.phrase.textContent = consigne.phrase;
+}
+
+// Runs the series of the list from its first row until its summary. The box cannot be
+// closed meanwhile; "Arrêter" is the way out.
+async function lancerSerie(boite, modele) {
+  const fermer = el('modale-actions').lastElementChild;
+  etat.envoiEnCours = true;
+  fermer.disabled = true;
+  boite.choisir.disabled = true;
+  boite.commencer.hidden = true;
+  boite.arreter.hidden = false;
+  boite.arreter.disabled = false;
+  boite.arreter.focus();
+  const finConsignes = window.hote.ecouter('serie', (consigne) => suivreConsigne(boite, consigne));
+  const finProgression = window.hote.ecouter('progression', (charge) => majProgression(charge, boite.barre));
+  try {
+    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis: 1 });
+    boite.phrase.textContent = fin.phrase;
+  } catch (e) {
+    boite.phrase.textContent = texteErreur(e);
+  } finally {
+    finConsignes();
+    finProgression();
+    etat.envoiEnCours = false;
+    boite.barre.hidden = true;
+    boite.arreter.hidden = true;
+    fermer.disabled = false;
+    fermer.focus();
+  }
+}
+
+// The series box, opened from the "⋯" menu.
+export function programmerSerie() {
+  if (etat.envoiEnCours) return;
+  const modele = programmeMoteur();
+  const boite = construireBoiteSerie();
+  boite.choisir.addEventListener('click', () => choisirListe(boite, modele));
+  boite.commencer.addEventListener('click', () => lancerSerie(boite, modele));
+  boite.arreter.addEventListener('click', () => {
+    boite.arreter.disabled = true;
+    window.hote.invoquer('arreter_serie', {}).catch(() => {});
+  });
+
+  modale(
+    t('Programmer une série de badges'),
+    [
+      noeud('p', { class: 'petit' }, t('Chaque ligne de la liste (CSV) donne un badge : les textes du programme actuel y prennent ses valeurs à la place de {{colonne}}.')),
+      noeud('div', { class: 'serie-choix' }, boite.choisir, ' ', boite.fichier),
+      boite.places,
+      boite.refus,
+      boite.tableau,
+      boite.phrase,
+      boite.barre,
+      noeud('div', { class: 'serie-actions' }, boite.commencer, boite.arreter),
+    ],
+    [{ libelle: t('Fermer'), valeur: false }],
+  );
+  // The first thing to do is to choose the list.
+  setTimeout(() => {
+    if (boite.choisir.isConnected && !el('modale').hidden) boite.choisir.focus();
+  }, 0);
+}
