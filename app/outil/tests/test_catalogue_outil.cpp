@@ -45,11 +45,14 @@ TEST_F(CatalogueOutil, AbimeLaisseLOutilEnFrancais) {
     for (const auto& c : noyau::essai::catalogues_abimes(intact)) {
         SCOPED_TRACE(c.nom);
         poser_catalogue_anglais(c.octets);
-        const auto aide = maison.lancer(commande({"--help"}));
+        // Both runs at once: each reads the catalogue on its own.
+        const auto aide_lancee = maison.demarrer(commande({"--help"}));
+        const auto detection_lancee = maison.demarrer(commande({"detecter"}));
+        const auto aide = Maison::attendre(aide_lancee);
+        const auto detection = Maison::attendre(detection_lancee);
         EXPECT_EQ(aide.statut, 0);
         EXPECT_EQ(aide.sortie, aide_francaise.sortie);
         EXPECT_EQ(aide.erreur, "");
-        const auto detection = maison.lancer(commande({"detecter"}));
         EXPECT_EQ(detection.statut, 0);
         EXPECT_EQ(detection.sortie, "Badge connecté.\n");
         EXPECT_EQ(detection.erreur, "");
