@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue.hpp"
 #include "langue.hpp"
 #include "places.hpp"
 
@@ -16,6 +17,9 @@ namespace noyau {
 namespace {
 
 std::string langue{LANGUE_DE_REFERENCE};
+// Whether gettext reads the chosen language's catalogue. Without one, the texts are the
+// sources' own, French.
+bool catalogue_lu = false;
 
 // The locales under which gettext may ignore LANGUAGE.
 bool locale_neutre(const char* nom) {
@@ -28,12 +32,12 @@ bool locale_neutre(const char* nom) {
 }  // namespace
 
 std::string_view activer_langue(const std::filesystem::path& dossier_catalogues) {
+    // A language is ours when its catalogue is there and sound: gettext trusts the file it
+    // maps, and a damaged one would end the process or show broken texts.
     const auto disponible = [&dossier_catalogues](std::string_view code) {
-        std::error_code erreur;
-        return std::filesystem::is_regular_file(dossier_catalogues / std::string(code) /
-                                                    "LC_MESSAGES" /
-                                                    (std::string(DOMAINE_TRADUCTION) + ".mo"),
-                                                erreur);
+        return examiner_fichier_catalogue(dossier_catalogues / std::string(code) / "LC_MESSAGES" /
+                                          (std::string(DOMAINE_TRADUCTION) + ".mo"))
+            .has_value();
     };
     langue = decider_langue([](const char* nom) { return std::getenv(nom); }, disponible);
     // gettext reads its language from LANGUAGE first, whatever locale is set: this makes
@@ -41,10 +45,15 @@ std::string_view activer_langue(const std::filesystem::path& dossier_catalogues)
     ::setenv("LANGUAGE", langue.c_str(), 1);
     std::setlocale(LC_ALL, "");
     garder_la_langue_des_messages();
-    ::bindtextdomain(DOMAINE_TRADUCTION, dossier_catalogues.c_str());
-    // The catalogues' texts reach the page, the terminal and the files as UTF-8, whatever
-    // the locale's own character set.
-    ::bind_textdomain_codeset(DOMAINE_TRADUCTION, "UTF-8");
+    // French, the reference, is chosen without its catalogue (which only brings its plural
+    // rule): gettext is given that catalogue only once it has passed the same check.
+    catalogue_lu = disponible(langue);
+    if (catalogue_lu) {
+        ::bindtextdomain(DOMAINE_TRADUCTION, dossier_catalogues.c_str());
+        // The catalogues' texts reach the page, the terminal and the files as UTF-8,
+        // whatever the locale's own character set.
+        ::bind_textdomain_codeset(DOMAINE_TRADUCTION, "UTF-8");
+    }
     return langue;
 }
 
@@ -80,10 +89,12 @@ std::filesystem::path dossier_catalogues_du_programme() {
 }
 
 const char* _(const char* texte) {
-    return ::dgettext(DOMAINE_TRADUCTION, texte);
+    return catalogue_lu ? ::dgettext(DOMAINE_TRADUCTION, texte) : texte;
 }
 
 const char* n_(const char* singulier, const char* pluriel, unsigned long n) {
+    // Without a catalogue, the sources' French rule: the singular for 0 and 1.
+    if (!catalogue_lu) return n > 1 ? pluriel : singulier;
     return ::dngettext(DOMAINE_TRADUCTION, singulier, pluriel, n);
 }
 

@@ -17,8 +17,11 @@ namespace noyau {
 // The gettext domain: the catalogues' file name, without ".mo".
 inline constexpr const char* DOMAINE_TRADUCTION = "lumivane-led-badge";
 
-// Decides the language (decider_langue, among the catalogues found in `dossier_catalogues`),
+// Decides the language (decider_langue, among the catalogues of `dossier_catalogues` that
+// pass examiner_fichier_catalogue: a missing, damaged or foreign catalogue leaves French),
 // makes gettext follow it whether or not a locale for it is installed, and returns its code.
+// gettext is given the chosen language's catalogue only once it has passed that check;
+// without one, _() and n_() give the sources' French texts, by French's plural rule.
 // Call it once at start, before any thread is started: it sets LANGUAGE in the environment,
 // which the window's web engine inherits.
 std::string_view activer_langue(const std::filesystem::path& dossier_catalogues);

@@ -94,6 +94,10 @@ class Maison {
         fs::rename(provisoire, racine_ / "scenario.txt");
     }
 
+    // Runs `chemin` in place of the build tree's tool from now on (a copy of it elsewhere,
+    // which then finds its catalogues beside itself).
+    void programme(fs::path chemin) { programme_ = std::move(chemin); }
+
     // Sets (or, with nothing, removes) a variable of the tool's environment for the runs
     // that follow, in place of the test's own value.
     void variable(const std::string& nom, std::optional<std::string> valeur) {
@@ -129,7 +133,7 @@ class Maison {
         auto env = environnement();
         auto envp = vecteur_argv(env);
         Processus processus;
-        const int echec = ::posix_spawn(&processus.pid, OUTIL_BINAIRE, &actions, nullptr,
+        const int echec = ::posix_spawn(&processus.pid, programme_.c_str(), &actions, nullptr,
                                         argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(sortie[1]);
@@ -189,7 +193,7 @@ class Maison {
         if (pid < 0) throw std::runtime_error("forkpty");
         if (pid == 0) {
             if (::chdir(racine_.c_str()) != 0) ::_exit(126);
-            ::execve(OUTIL_BINAIRE, argv.data(), envp.data());
+            ::execve(programme_.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         Issue issue;
@@ -285,6 +289,7 @@ class Maison {
     }
 
     fs::path racine_;
+    fs::path programme_ = OUTIL_BINAIRE;
     std::map<std::string, std::optional<std::string>> variables_;
     mutable int compteur_ = 0;
 };
