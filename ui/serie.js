@@ -32,8 +32,10 @@ function construireBoiteSerie() {
     barre: barreProgression('serie-progression'),
     commencer: noeud('button', { type: 'button', id: 'serie-commencer', class: 'principal', disabled: '' }, t('Commencer')),
     arreter: noeud('button', { type: 'button', id: 'serie-arreter', hidden: '' }, t('Arrêter')),
-    // The chosen list's path, and the rows of its table in the list's order.
+    // The chosen list's path and the fingerprint of the bytes checked and shown (the series
+    // refuses a file changed since), and the rows of its table in the list's order.
     chemin: null,
+    empreinte: null,
     lignes: [],
   };
 }
@@ -79,6 +81,7 @@ function montrerVerification(boite, vue) {
     noeud('tbody', {}, ...boite.lignes),
   );
   boite.tableau.hidden = vue.rangees.length === 0;
+  boite.empreinte = vue.empreinte;
   boite.commencer.disabled = vue.refus !== null;
 }
 
@@ -87,7 +90,9 @@ async function choisirListe(boite, modele) {
   const chemin = await window.hote.choisirListeAOuvrir();
   if (!chemin) return;
   boite.chemin = chemin;
+  boite.empreinte = null;
   boite.fichier.textContent = chemin;
+  boite.commencer.disabled = true;
   try {
     montrerVerification(boite, await window.hote.invoquer('verifier_serie', { programme: modele, chemin }));
   } catch (e) {
@@ -130,10 +135,16 @@ async function lancerSerie(boite, modele) {
   const finConsignes = window.hote.ecouter('serie', (consigne) => suivreConsigne(boite, consigne));
   const finProgression = window.hote.ecouter('progression', (charge) => majProgression(charge, boite.barre));
   try {
-    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis: 1 });
+    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis: 1, empreinte: boite.empreinte });
     boite.phrase.textContent = fin.phrase;
   } catch (e) {
-    boite.phrase.textContent = texteErreur(e);
+    // Refused before any badge (the list changed since it was shown, most often): the list
+    // must be chosen and checked again before a series can start.
+    boite.phrase.textContent = '';
+    boite.refus.textContent = texteErreur(e);
+    boite.choisir.disabled = false;
+    boite.commencer.hidden = false;
+    boite.commencer.disabled = true;
   } finally {
     finConsignes();
     finProgression();

@@ -121,6 +121,42 @@ test('« Arrêter » pendant l’attente d’un badge finit la série aussitôt,
   assert.equal(await page.$eval('#modale-actions button', (b) => b.disabled), false);
 });
 
+test('une liste changée après avoir été montrée n’est pas envoyée : la boîte le dit et laisse la choisir à nouveau', async () => {
+  const contenu = readFileSync(liste, 'utf8');
+  try {
+    await ouvrirSerie();
+    // Another program rewrites the file while the box shows Alice, Bob and Chloé.
+    writeFileSync(liste, contenu.replace('Alice', 'Zoé'));
+    brancher(true);
+    const avant = ouverturesUsb();
+    await page.click('#serie-commencer');
+    await page.waitForFunction(() => document.getElementById('serie-refus').textContent !== '', { timeout: 15000 });
+    const vue = await page.evaluate(() => ({
+      refus: document.getElementById('serie-refus').textContent,
+      noms: [...document.querySelectorAll('#serie-rangees tbody tr')].map((tr) => [tr.cells[1].textContent, tr.dataset.etat]),
+      choisir: !document.getElementById('serie-choisir').disabled,
+      commencer: document.getElementById('serie-commencer').disabled,
+      fermer: !document.querySelector('#modale-actions button').disabled,
+    }));
+    assert.equal(
+      vue.refus,
+      "La liste a changé depuis qu'elle a été vérifiée : rien n'a été envoyé. Choisissez-la à nouveau pour voir ses lignes.",
+    );
+    assert.deepEqual(vue.noms, NOMS.map((n) => [n, 'attente']));
+    assert.deepEqual({ choisir: vue.choisir, commencer: vue.commencer, fermer: vue.fermer }, { choisir: true, commencer: true, fermer: true });
+    // A badge was plugged in all along: nothing reached it.
+    await new Promise((r) => setTimeout(r, 600));
+    assert.equal(ouverturesUsb(), avant);
+
+    // Checked again, the box shows the rows the file holds now.
+    await page.click('#serie-choisir');
+    await page.waitForFunction(() => document.querySelector('#serie-rangees tbody tr')?.cells[1].textContent === 'Zoé');
+    assert.equal(await page.$eval('#serie-commencer', (b) => b.disabled), false);
+  } finally {
+    writeFileSync(liste, contenu);
+  }
+});
+
 test('fermer la fenêtre pendant qu’une série attend un badge termine l’application', async () => {
   await ouvrirSerie();
   await page.click('#serie-commencer');
