@@ -28,7 +28,8 @@ try {
   for (const n of TAILLES) {
     const liste = path.join(appli.dossier, `liste-${n}.csv`);
     const lignes = ['nom;ville'];
-    for (let k = 1; k <= n; k++) lignes.push(`Invité ${k};Ville ${k % 97}`);
+    // Short rows: 100,000 of them stay under the 1 MB a file may have.
+    for (let k = 1; k <= n; k++) lignes.push(`${k};V`);
     writeFileSync(liste, `${lignes.join('\n')}\n`);
 
     await page.evaluate((chemin) => {

@@ -227,8 +227,9 @@ std::string phrase_serie_deja_en_cours() {
 }
 
 std::string phrase_serie_liste_changee() {
-    return _("La liste a changé depuis qu'elle a été vérifiée : rien n'a été envoyé. "
-             "Choisissez-la à nouveau pour voir ses lignes.");
+    return _(
+        "La liste a changé depuis qu'elle a été vérifiée : rien n'a été envoyé. "
+        "Choisissez-la à nouveau pour voir ses lignes.");
 }
 
 std::string phrase_serie_depart_au_dela(std::size_t depuis, std::size_t total) {

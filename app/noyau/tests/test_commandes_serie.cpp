@@ -53,7 +53,7 @@ class CommandesSerie : public ::testing::Test {
                    std::optional<std::string> empreinte = std::nullopt) {
         if (!empreinte) {
             std::ifstream fichier(chemin, std::ios::binary);
-            empreinte = empreinte_liste({std::istreambuf_iterator<char>(fichier), {}});
+            empreinte = empreinte_liste(std::string(std::istreambuf_iterator<char>(fichier), {}));
         }
         return table.executer("serie",
                               Json{{"programme", programme},
@@ -310,8 +310,8 @@ TEST_F(CommandesSerie, UneListeChangeeDepuisSaVerificationEstRefuseeSansRienEnvo
     scenario({BADGE});
     const Json programme = modele({"{nom}"});
     const std::string chemin = liste("nom\nAlice\nBob\n");
-    const auto vue =
-        table.executer("verifier_serie", Json{{"programme", programme}, {"chemin", chemin}}, contexte);
+    const auto vue = table.executer("verifier_serie",
+                                    Json{{"programme", programme}, {"chemin", chemin}}, contexte);
     ASSERT_TRUE(vue.has_value()) << vue.error();
     const std::string empreinte = (*vue)["empreinte"];
     EXPECT_EQ(empreinte, empreinte_liste("nom\nAlice\nBob\n"));
