@@ -158,22 +158,30 @@ function suivreConsigne(boite, consigne) {
   if (consigne.phrase) boite.phrase.textContent = consigne.phrase;
 }
 
-// Runs the series of the list from its first row until its summary. The box cannot be
-// closed meanwhile; "Arrêter" is the way out.
-async function lancerSerie(boite, modele) {
+// Runs the series of the list from row `depuis` (from 1) until its summary. The box cannot
+// be closed meanwhile; "Arrêter" is the way out. A series stopped before its end offers to
+// go on from the first row not programmed, as the tool's --depuis does.
+async function lancerSerie(boite, modele, depuis) {
   const fermer = el('modale-actions').lastElementChild;
   etat.envoiEnCours = true;
   fermer.disabled = true;
   boite.choisir.disabled = true;
   boite.commencer.hidden = true;
+  boite.reprendre.hidden = true;
+  boite.suivant = null;
   boite.arreter.hidden = false;
   boite.arreter.disabled = false;
   boite.arreter.focus();
   const finConsignes = window.hote.ecouter('serie', (consigne) => suivreConsigne(boite, consigne));
   const finProgression = window.hote.ecouter('progression', (charge) => majProgression(charge, boite.barre));
   try {
-    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis: 1, empreinte: boite.empreinte });
+    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis, empreinte: boite.empreinte });
     boite.phrase.textContent = fin.phrase;
+    if (fin.suivant <= boite.rangees.length) {
+      boite.suivant = fin.suivant;
+      boite.reprendre.textContent = t('Reprendre à la ligne {ligne}', { ligne: nombreEcrit(fin.suivant) });
+      boite.reprendre.hidden = false;
+    }
   } catch (e) {
     // Refused before any badge (the list changed since it was shown, most often): the list
     // must be chosen and checked again before a series can start.
@@ -189,7 +197,7 @@ async function lancerSerie(boite, modele) {
     boite.barre.hidden = true;
     boite.arreter.hidden = true;
     fermer.disabled = false;
-    fermer.focus();
+    (boite.reprendre.hidden ? fermer : boite.reprendre).focus();
   }
 }
 
@@ -199,7 +207,8 @@ export function programmerSerie() {
   const modele = programmeMoteur();
   const boite = construireBoiteSerie();
   boite.choisir.addEventListener('click', () => choisirListe(boite, modele));
-  boite.commencer.addEventListener('click', () => lancerSerie(boite, modele));
+  boite.commencer.addEventListener('click', () => lancerSerie(boite, modele, 1));
+  boite.reprendre.addEventListener('click', () => lancerSerie(boite, modele, boite.suivant));
   boite.plus.addEventListener('click', () => montrerRangees(boite, 0));
   boite.arreter.addEventListener('click', () => {
     boite.arreter.disabled = true;
@@ -217,7 +226,7 @@ export function programmerSerie() {
       boite.plus,
       boite.phrase,
       boite.barre,
-      noeud('div', { class: 'serie-actions' }, boite.commencer, boite.arreter),
+      noeud('div', { class: 'serie-actions' }, boite.commencer, boite.reprendre, boite.arreter),
     ],
     [{ libelle: t('Fermer'), valeur: false }],
   );

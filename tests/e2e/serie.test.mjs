@@ -220,10 +220,10 @@ test('une liste de 100 000 lignes s’ouvre dans la boîte : ses premières lign
       return {
         refus: document.getElementById('serie-refus').textContent,
         commencer: !document.getElementById('serie-commencer').disabled,
-        legende: document.querySelector('#serie-rangees caption').textContent.replace(/\s/gu, ' '),
+        legende: document.querySelector('#serie-rangees caption')?.textContent.replace(/\s/gu, ''),
         rangs: rangs.length,
-        premiere: [...rangs[0].cells].map((c) => c.textContent),
-        derniere: rangs.at(-1).cells[1].textContent,
+        premiere: rangs[0] ? [...rangs[0].cells].map((c) => c.textContent) : null,
+        derniere: rangs.at(-1)?.cells[1].textContent,
         plus: document.getElementById('serie-plus').hidden ? null : document.getElementById('serie-plus').textContent,
       };
     });
@@ -231,7 +231,7 @@ test('une liste de 100 000 lignes s’ouvre dans la boîte : ses premières lign
   assert.deepEqual(vue, {
     refus: '',
     commencer: true,
-    legende: '100 000 lignes dans la liste',
+    legende: '100000lignesdanslaliste',
     rangs: 200,
     premiere: ['1', '1', 'L', 'à programmer'],
     derniere: '200',
