@@ -10,7 +10,7 @@
 #   make fuzz  runs each fuzz target for FUZZ_SECONDES seconds (corpus in build/fuzz/corpus);
 #              the short run of `make test` is the fuzz preset's LUMIVANE_FUZZ_SECONDES
 #   make bench-fenetre  the window's benchmarks: start-up phases and memory against a bare
-#              web view, typing latency, a long session (under Xvfb, in build/bench-fenetre)
+#              web view, typing latency, the series box with long lists, a long session (under Xvfb, in build/bench-fenetre)
 #   make debian13  the package installed and run on Debian 13, and the source built and
 #              tested there, in a chroot kept in build/debian13 (scripts/debian13.sh; root)
 #   make format  formats the C++ sources with clang-format-19 (.clang-format)
@@ -80,6 +80,7 @@ bench-fenetre: deps
 	node bench/mesurer_coquille.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge $(BENCH_FENETRE)/app/coquille/fenetre-nue
 	node bench/frappe.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge
 	node bench/apercu.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge
+	node bench/serie.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge
 	node bench/endurance.bench.mjs $(BENCH_FENETRE)/app/coquille/lumivane-led-badge $(BENCH_FENETRE)/tests/faux-hidapi/libfaux-hidapi.so
 
 fuzz: deps

@@ -19,6 +19,10 @@ export const ETATS_RANGEE = {
   echec: N_('échec'),
 };
 
+// How many rows the table builds at a time: a list of 100,000 rows shows its first ones at
+// once, and the others as the user asks for them.
+const LOT_RANGEES = 200;
+
 // The controls and texts of the series box, empty until a list is chosen. Its progress bar
 // is a copy of the send's own.
 function construireBoiteSerie() {
@@ -28,18 +32,56 @@ function construireBoiteSerie() {
     places: noeud('p', { id: 'serie-places' }),
     refus: noeud('p', { id: 'serie-refus', class: 'erreur', role: 'alert' }),
     tableau: noeud('table', { id: 'serie-rangees', hidden: '' }),
+    corps: noeud('tbody', {}),
+    plus: noeud('button', { type: 'button', id: 'serie-plus', hidden: '' }),
     phrase: noeud('p', { id: 'serie-phrase', role: 'status', 'aria-live': 'polite' }),
     barre: barreProgression('serie-progression'),
     commencer: noeud('button', { type: 'button', id: 'serie-commencer', class: 'principal', disabled: '' }, t('Commencer')),
+    reprendre: noeud('button', { type: 'button', id: 'serie-reprendre', class: 'principal', hidden: '' }),
     arreter: noeud('button', { type: 'button', id: 'serie-arreter', hidden: '' }, t('Arrêter')),
-    // The chosen list's path, and the rows of its table in the list's order.
+    // The chosen list's path and the fingerprint of the bytes checked and shown (the series
+    // refuses a file changed since).
     chemin: null,
+    empreinte: null,
+    // The list's rows (their values) and each one's state, in the list's order; the rows of
+    // the table built so far (the first ones).
+    rangees: [],
+    etats: [],
     lignes: [],
+    // The badge a stopped series goes on from.
+    suivant: null,
   };
 }
 
-// Row `rang` (from 1) of the table in the state given, its words in the last column.
+// Builds the next rows of the table, at least up to row `jusqua` (from 1) and by whole lots,
+// in one insertion.
+function montrerRangees(boite, jusqua) {
+  const fin = Math.min(boite.rangees.length, Math.max(jusqua, boite.lignes.length + LOT_RANGEES));
+  const lot = document.createDocumentFragment();
+  for (let k = boite.lignes.length; k < fin; k++) {
+    const ligne = noeud(
+      'tr',
+      { 'data-etat': boite.etats[k] },
+      noeud('th', { scope: 'row' }, nombreEcrit(k + 1)),
+      ...boite.rangees[k].map((v) => noeud('td', {}, v)),
+      noeud('td', {}, t(ETATS_RANGEE[boite.etats[k]])),
+    );
+    boite.lignes.push(ligne);
+    lot.append(ligne);
+  }
+  boite.corps.append(lot);
+  const restent = boite.rangees.length - boite.lignes.length;
+  boite.plus.hidden = restent === 0;
+  const n = Math.min(restent, LOT_RANGEES);
+  boite.plus.textContent = tn('Montrer {n} ligne de plus', 'Montrer {n} lignes de plus', n, { n: nombreEcrit(n) });
+}
+
+// Row `rang` (from 1) in the state given, its words in the last column of the table once
+// the row is built there; the table follows a series into its next lot.
 function marquerRangee(boite, rang, etatRangee) {
+  if (rang < 1 || rang > boite.etats.length) return;
+  boite.etats[rang - 1] = etatRangee;
+  if (rang > boite.lignes.length && rang <= boite.lignes.length + LOT_RANGEES) montrerRangees(boite, rang);
   const ligne = boite.lignes[rang - 1];
   if (!ligne) return;
   ligne.dataset.etat = etatRangee;
@@ -47,7 +89,8 @@ function marquerRangee(boite, rang, etatRangee) {
 }
 
 // The answer of `verifier_serie` in the box: the places the programme's texts name, the
-// refusal if any, and the table of the list's rows, each to be programmed.
+// refusal if any, and the table of the list's rows, each to be programmed (the first lot
+// of them built).
 function montrerVerification(boite, vue) {
   boite.refus.textContent = vue.refus ?? '';
   if (vue.places.length > 0) {
@@ -64,21 +107,18 @@ function montrerVerification(boite, vue) {
     ...vue.colonnes.map((c) => noeud('th', { scope: 'col' }, c)),
     noeud('th', { scope: 'col' }, t('État')),
   );
-  boite.lignes = vue.rangees.map((valeurs, k) =>
-    noeud(
-      'tr',
-      { 'data-etat': 'attente' },
-      noeud('th', { scope: 'row' }, nombreEcrit(k + 1)),
-      ...valeurs.map((v) => noeud('td', {}, v)),
-      noeud('td', {}, t(ETATS_RANGEE.attente)),
-    ),
-  );
+  boite.rangees = vue.rangees;
+  boite.etats = vue.rangees.map(() => 'attente');
+  boite.lignes = [];
+  boite.corps.replaceChildren();
+  montrerRangees(boite, 0);
   boite.tableau.replaceChildren(
     noeud('caption', {}, tn('{n} ligne dans la liste', '{n} lignes dans la liste', vue.rangees.length, { n: nombreEcrit(vue.rangees.length) })),
     noeud('thead', {}, entete),
-    noeud('tbody', {}, ...boite.lignes),
+    boite.corps,
   );
   boite.tableau.hidden = vue.rangees.length === 0;
+  boite.empreinte = vue.empreinte;
   boite.commencer.disabled = vue.refus !== null;
 }
 
@@ -87,7 +127,9 @@ async function choisirListe(boite, modele) {
   const chemin = await window.hote.choisirListeAOuvrir();
   if (!chemin) return;
   boite.chemin = chemin;
+  boite.empreinte = null;
   boite.fichier.textContent = chemin;
+  boite.commencer.disabled = true;
   try {
     montrerVerification(boite, await window.hote.invoquer('verifier_serie', { programme: modele, chemin }));
   } catch (e) {
@@ -116,24 +158,38 @@ function suivreConsigne(boite, consigne) {
   if (consigne.phrase) boite.phrase.textContent = consigne.phrase;
 }
 
-// Runs the series of the list from its first row until its summary. The box cannot be
-// closed meanwhile; "Arrêter" is the way out.
-async function lancerSerie(boite, modele) {
+// Runs the series of the list from row `depuis` (from 1) until its summary. The box cannot
+// be closed meanwhile; "Arrêter" is the way out. A series stopped before its end offers to
+// go on from the first row not programmed, as the tool's --depuis does.
+async function lancerSerie(boite, modele, depuis) {
   const fermer = el('modale-actions').lastElementChild;
   etat.envoiEnCours = true;
   fermer.disabled = true;
   boite.choisir.disabled = true;
   boite.commencer.hidden = true;
+  boite.reprendre.hidden = true;
+  boite.suivant = null;
   boite.arreter.hidden = false;
   boite.arreter.disabled = false;
   boite.arreter.focus();
   const finConsignes = window.hote.ecouter('serie', (consigne) => suivreConsigne(boite, consigne));
   const finProgression = window.hote.ecouter('progression', (charge) => majProgression(charge, boite.barre));
   try {
-    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis: 1 });
+    const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis, empreinte: boite.empreinte });
     boite.phrase.textContent = fin.phrase;
+    if (fin.suivant <= boite.rangees.length) {
+      boite.suivant = fin.suivant;
+      boite.reprendre.textContent = t('Reprendre à la ligne {ligne}', { ligne: nombreEcrit(fin.suivant) });
+      boite.reprendre.hidden = false;
+    }
   } catch (e) {
-    boite.phrase.textContent = texteErreur(e);
+    // Refused before any badge (the list changed since it was shown, most often): the list
+    // must be chosen and checked again before a series can start.
+    boite.phrase.textContent = '';
+    boite.refus.textContent = texteErreur(e);
+    boite.choisir.disabled = false;
+    boite.commencer.hidden = false;
+    boite.commencer.disabled = true;
   } finally {
     finConsignes();
     finProgression();
@@ -141,7 +197,7 @@ async function lancerSerie(boite, modele) {
     boite.barre.hidden = true;
     boite.arreter.hidden = true;
     fermer.disabled = false;
-    fermer.focus();
+    (boite.reprendre.hidden ? fermer : boite.reprendre).focus();
   }
 }
 
@@ -151,7 +207,9 @@ export function programmerSerie() {
   const modele = programmeMoteur();
   const boite = construireBoiteSerie();
   boite.choisir.addEventListener('click', () => choisirListe(boite, modele));
-  boite.commencer.addEventListener('click', () => lancerSerie(boite, modele));
+  boite.commencer.addEventListener('click', () => lancerSerie(boite, modele, 1));
+  boite.reprendre.addEventListener('click', () => lancerSerie(boite, modele, boite.suivant));
+  boite.plus.addEventListener('click', () => montrerRangees(boite, 0));
   boite.arreter.addEventListener('click', () => {
     boite.arreter.disabled = true;
     window.hote.invoquer('arreter_serie', {}).catch(() => {});
@@ -165,9 +223,10 @@ export function programmerSerie() {
       boite.places,
       boite.refus,
       boite.tableau,
+      boite.plus,
       boite.phrase,
       boite.barre,
-      noeud('div', { class: 'serie-actions' }, boite.commencer, boite.arreter),
+      noeud('div', { class: 'serie-actions' }, boite.commencer, boite.reprendre, boite.arreter),
     ],
     [{ libelle: t('Fermer'), valeur: false }],
   );

@@ -77,6 +77,7 @@ inline constexpr Argument<bool> debug{"debug", booleen};
 inline constexpr Argument<std::string> nom{"nom", texte};
 inline constexpr Argument<std::string> chemin{"chemin", texte};
 inline constexpr Argument<std::size_t> depuis{"depuis", numero};
+inline constexpr Argument<std::string> empreinte{"empreinte", texte};
 
 }  // namespace argument
 

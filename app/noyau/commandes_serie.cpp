@@ -1,5 +1,6 @@
 #include "commandes_serie.hpp"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,12 +22,17 @@ std::unexpected<RefusSerie> refus(RefusSerie::Genre genre, std::string phrase,
     return std::unexpected(RefusSerie{genre, std::move(phrase), liste});
 }
 
-std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lecture lecture) {
+std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lecture lecture,
+                                               const std::optional<std::string>& attendue,
+                                               std::string& empreinte) {
     using Genre = RefusSerie::Genre;
     const auto octets = lire_fichier(chemin, TAILLE_MAX_FICHIER, lecture);
     if (!octets && octets.error() == ErreurLecture::Absent)
         return refus(Genre::ListeAbsente, phrase_fichier_introuvable(chemin));
     if (!octets) return refus(Genre::ListeIllisible, phrase(ErreurStockage::FichierIllisible));
+    empreinte = empreinte_liste(*octets);
+    if (attendue && *attendue != empreinte)
+        return refus(Genre::ListeChangee, phrase_serie_liste_changee());
     auto liste = lire_liste(*octets);
     if (!liste) return refus(Genre::ListeIllisible, phrase(liste.error()));
     if (liste->lignes.empty())
@@ -36,12 +42,25 @@ std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lectur
 
 }  // namespace
 
+std::string empreinte_liste(std::string_view octets) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (const char c : octets) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    static constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int k = 15; k >= 0; --k, h >>= 4) hex[static_cast<std::size_t>(k)] = CHIFFRES[h & 0xf];
+    return hex;
+}
+
 std::expected<PlanSerie, RefusSerie> preparer_serie(const moteur::Programme& modele,
                                                     const DemandeSerie& demande) {
     using Genre = RefusSerie::Genre;
     PlanSerie plan{modele, {}, demande.liste.has_value(), demande.depuis, demande.nombre};
     if (demande.liste) {
-        auto liste = lire_la_liste(*demande.liste, demande.lecture);
+        auto liste =
+            lire_la_liste(*demande.liste, demande.lecture, demande.empreinte, plan.empreinte);
         if (!liste) return std::unexpected(std::move(liste.error()));
         plan.liste = std::move(*liste);
         plan.dernier = plan.liste.lignes.size();
@@ -175,14 +194,16 @@ Resultat verifier_serie(Contexte&, const moteur::Programme& modele, const std::s
     reponse["places"] = places_du_modele(modele).value_or(std::vector<std::string>{});
     reponse["libelles"] = std::move(libelles);
     reponse["refus"] = plan ? Json(nullptr) : Json(plan.error().phrase);
+    reponse["empreinte"] = plan ? Json(plan->empreinte) : Json(nullptr);
     return reponse;
 }
 
 Resultat serie(Contexte& contexte, const moteur::Programme& modele, const std::string& chemin,
-               std::size_t depuis) {
+               std::size_t depuis, std::string empreinte) {
     if (contexte.serie == nullptr) return std::unexpected(phrase_erreur_interne("serie"));
-    const auto bilan =
-        programmer_serie(contexte, modele, DemandeSerie{chemin, std::nullopt, depuis});
+    const auto bilan = programmer_serie(
+        contexte, modele,
+        DemandeSerie{chemin, std::nullopt, depuis, Lecture::Ordinaire, std::move(empreinte)});
     if (!bilan) return std::unexpected(bilan.error().phrase);
     Json reponse = Json::object();
     reponse["programmes"] = bilan->programmes;
@@ -199,10 +220,10 @@ Resultat arreter_serie(Contexte& contexte) {
 }  // namespace
 
 void ajouter_commandes_serie(TableCommandes& table) {
-    table.ajouter("verifier_serie", commande(Execution::Immediate, verifier_serie,
-                                             argument::programme, argument::chemin));
+    table.ajouter("verifier_serie", commande(Execution::Tache, verifier_serie, argument::programme,
+                                             argument::chemin));
     table.ajouter("serie", commande(Execution::Tache, serie, argument::programme, argument::chemin,
-                                    argument::depuis));
+                                    argument::depuis, argument::empreinte));
     table.ajouter("arreter_serie", commande(Execution::Immediate, arreter_serie));
 }
 

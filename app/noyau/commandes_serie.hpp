@@ -1,13 +1,16 @@
 // A badge series, run by the window through three commands and by the command-line tool
 // through programmer_serie, the same code:
 //
-//   - `verifier_serie` {programme, chemin} (immediate): the list read and checked against
-//     the template as the series would before its first badge. Answers {colonnes,
-//     rangees (each row's values), places (the template's), libelles (what names each
-//     row), refus (the sentence that keeps the series from starting, or null)};
-//   - `serie` {programme, chemin, depuis} (task): programmer_serie from badge `depuis`
-//     (from 1). Answers {programmes, a_programmer, suivant, phrase}, or the refusal's
-//     sentence;
+//   - `verifier_serie` {programme, chemin} (task: a list may hold many thousand rows): the
+//     list read and checked against the template as the series would before its first
+//     badge. Answers {colonnes, rangees (each row's values), places (the template's),
+//     libelles (what names each row), refus (the sentence that keeps the series from
+//     starting, or null), empreinte (empreinte_liste of the bytes read, or null on a
+//     refusal)};
+//   - `serie` {programme, chemin, depuis, empreinte} (task): programmer_serie from badge
+//     `depuis` (from 1) of the list whose bytes had that empreinte when they were checked
+//     and shown; refused without writing anything when the file's bytes differ now.
+//     Answers {programmes, a_programmer, suivant, phrase}, or the refusal's sentence;
 //   - `arreter_serie` {} (immediate): asks the series under way to stop: at once while it
 //     waits for a badge, once the send has ended during a send. Answers whether one ran.
 //
@@ -19,6 +22,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commandes.hpp"
 #include "fichiers.hpp"
@@ -40,6 +44,9 @@ struct DemandeSerie {
     std::size_t depuis = 1;  // the number of the first badge to write, from 1
     // Which files the list may be (the tool also reads pipes: `--liste <(commande)`).
     Lecture lecture = Lecture::Ordinaire;
+    // The empreinte_liste of the list's bytes as the front showed them: the series is
+    // refused when the file holds other bytes now. Nothing: the list is read as it is.
+    std::optional<std::string> empreinte{};
 };
 
 // Why a series cannot start, by kind (the tool maps each kind to its exit status), with
@@ -49,6 +56,7 @@ struct RefusSerie {
         DejaEnCours,      // another series runs in this front
         ListeAbsente,     // no file where the list should be
         ListeIllisible,   // the list cannot be read, or has no row
+        ListeChangee,     // the list's bytes are not the ones the front checked and showed
         AccoladeSeule,    // a template's text has a brace alone
         ColonneInconnue,  // a template's place names no column of the list (or there is none)
         DepartAuDela,     // the first badge asked for is beyond the series
@@ -66,7 +74,13 @@ struct PlanSerie {
     bool avec_liste = false;
     std::size_t depuis = 1;
     std::optional<std::size_t> dernier;  // the last badge's number; nothing: until a stop
+    std::string empreinte{};             // empreinte_liste of the list's bytes; empty without
 };
+
+// A fingerprint of a list's bytes (64-bit FNV-1a, 16 lower-case hex digits): tells a file
+// changed between its check and its series from one left alone (not a defence against
+// someone who crafts a collision).
+[[nodiscard]] std::string empreinte_liste(std::string_view octets);
 
 // Reads the list and checks everything a series checks before its first badge, in this
 // order: the list, the template against its columns, the first badge, every row filled and

@@ -226,6 +226,12 @@ std::string phrase_serie_deja_en_cours() {
     return _("Une série de badges est déjà en cours.");
 }
 
+std::string phrase_serie_liste_changee() {
+    return _(
+        "La liste a changé depuis qu'elle a été vérifiée : rien n'a été envoyé. "
+        "Choisissez-la à nouveau pour voir ses lignes.");
+}
+
 std::string phrase_serie_depart_au_dela(std::size_t depuis, std::size_t total) {
     return remplir(
         n_("La série compte {total} badge : elle ne peut pas commencer au badge {depuis}.",

@@ -87,6 +87,8 @@ struct Consigne;            // boucle_serie.hpp
 
 // A series asked for while one already runs in the same front.
 [[nodiscard]] std::string phrase_serie_deja_en_cours();
+// The list's file holds other bytes than the ones checked and shown before the series.
+[[nodiscard]] std::string phrase_serie_liste_changee();
 // A first badge `depuis` (from 1) beyond the `total` badges of the series.
 [[nodiscard]] std::string phrase_serie_depart_au_dela(std::size_t depuis, std::size_t total);
 

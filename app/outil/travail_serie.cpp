@@ -118,6 +118,7 @@ Refus refus_de_la_serie(const noyau::RefusSerie& refus, const DemandeSerie& dema
             return usage(refus.phrase);
         case Genre::DejaEnCours:
         case Genre::ListeIllisible:
+        case Genre::ListeChangee:
         case Genre::Rangee:
             break;
     }

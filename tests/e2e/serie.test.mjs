@@ -121,6 +121,128 @@ test('« Arrêter » pendant l’attente d’un badge finit la série aussitôt,
   assert.equal(await page.$eval('#modale-actions button', (b) => b.disabled), false);
 });
 
+test('une liste changée après avoir été montrée n’est pas envoyée : la boîte le dit et laisse la choisir à nouveau', async () => {
+  const contenu = readFileSync(liste, 'utf8');
+  try {
+    await ouvrirSerie();
+    // Another program rewrites the file while the box shows Alice, Bob and Chloé.
+    writeFileSync(liste, contenu.replace('Alice', 'Zoé'));
+    brancher(true);
+    const avant = ouverturesUsb();
+    await page.click('#serie-commencer');
+    await page.waitForFunction(() => document.getElementById('serie-refus').textContent !== '', { timeout: 15000 });
+    const vue = await page.evaluate(() => ({
+      refus: document.getElementById('serie-refus').textContent,
+      noms: [...document.querySelectorAll('#serie-rangees tbody tr')].map((tr) => [tr.cells[1].textContent, tr.dataset.etat]),
+      choisir: !document.getElementById('serie-choisir').disabled,
+      commencer: document.getElementById('serie-commencer').disabled,
+      fermer: !document.querySelector('#modale-actions button').disabled,
+    }));
+    assert.equal(
+      vue.refus,
+      "La liste a changé depuis qu'elle a été vérifiée : rien n'a été envoyé. Choisissez-la à nouveau pour voir ses lignes.",
+    );
+    assert.deepEqual(vue.noms, NOMS.map((n) => [n, 'attente']));
+    assert.deepEqual({ choisir: vue.choisir, commencer: vue.commencer, fermer: vue.fermer }, { choisir: true, commencer: true, fermer: true });
+    // A badge was plugged in all along: nothing reached it.
+    await new Promise((r) => setTimeout(r, 600));
+    assert.equal(ouverturesUsb(), avant);
+
+    // Checked again, the box shows the rows the file holds now.
+    await page.click('#serie-choisir');
+    await page.waitForFunction(() => document.querySelector('#serie-rangees tbody tr')?.cells[1].textContent === 'Zoé');
+    assert.equal(await page.$eval('#serie-commencer', (b) => b.disabled), false);
+  } finally {
+    writeFileSync(liste, contenu);
+  }
+});
+
+test('une série arrêtée après le premier badge reprend à la ligne 2 et ne programme que les suivants', async () => {
+  await ouvrirSerie();
+  const avant = ouverturesUsb();
+  const journalAvant = lignesJournal(appli).length;
+  await page.click('#serie-commencer');
+  await attendrePhrase('Badge 1/3 — Alice : branchez-le.');
+  brancher(true);
+  await attendrePhrase('Badge 1/3 programmé : débranchez-le.');
+  await page.click('#serie-arreter');
+  await attendrePhrase("1 badge programmé sur 3 : la série s'est arrêtée avant le badge 2.");
+  brancher(false);
+  const arretee = await page.evaluate(() => ({
+    reprendre: document.getElementById('serie-reprendre').hidden ? null : document.getElementById('serie-reprendre').textContent,
+    commencer: document.getElementById('serie-commencer').hidden,
+    fermer: !document.querySelector('#modale-actions button').disabled,
+  }));
+  assert.deepEqual(arretee, { reprendre: 'Reprendre à la ligne 2', commencer: true, fermer: true });
+  assert.equal(ouverturesUsb() - avant, 1);
+
+  await page.click('#serie-reprendre');
+  for (const [k, nom] of NOMS.entries()) {
+    if (k === 0) continue;
+    await attendrePhrase(`Badge ${k + 1}/3 — ${nom} : branchez-le.`);
+    brancher(true);
+    await attendrePhrase(k < 2 ? `Badge ${k + 1}/3 programmé : débranchez-le.` : '2 badges programmés : la série est terminée.');
+    brancher(false);
+  }
+  const fin = await page.evaluate(() => ({
+    etats: [...document.querySelectorAll('#serie-rangees tbody tr')].map((tr) => tr.dataset.etat),
+    reprendre: document.getElementById('serie-reprendre').hidden,
+  }));
+  assert.deepEqual(fin, { etats: ['programme', 'programme', 'programme'], reprendre: true });
+  // Three sends in all: Alice's badge was not written again.
+  assert.equal(ouverturesUsb() - avant, 3);
+  const journal = lignesJournal(appli)
+    .slice(journalAvant)
+    .map((l) => l.slice(24))
+    .filter((l) => l.startsWith('série : '));
+  assert.deepEqual(journal, ['série : badge 1/3 programmé', 'série : badge 2/3 programmé', 'série : badge 3/3 programmé']);
+});
+
+test('une liste de 100 000 lignes s’ouvre dans la boîte : ses premières lignes, « Commencer » permis, la suite à la demande', async () => {
+  const longue = path.join(appli.dossier, 'longue.csv');
+  const lignes = ['nom;ville'];
+  // Short rows: 100,000 of them stay under the 1 MB a file may have.
+  for (let k = 1; k <= 100000; k++) lignes.push(`${k};L`);
+  writeFileSync(longue, `${lignes.join('\n')}\n`);
+  await page.evaluate((chemin) => {
+    window.hote.choisirListeAOuvrir = async () => chemin;
+  }, longue);
+  await page.click('#btn-plus');
+  await page.click('#btn-serie');
+  await modaleOuverte(page, 'Programmer une série de badges');
+  await page.click('#serie-choisir');
+  await page.waitForFunction(() => !document.getElementById('serie-commencer').disabled || document.getElementById('serie-refus').textContent !== '', {
+    timeout: 60000,
+  });
+  const lire = () =>
+    page.evaluate(() => {
+      const rangs = [...document.querySelectorAll('#serie-rangees tbody tr')];
+      return {
+        refus: document.getElementById('serie-refus').textContent,
+        commencer: !document.getElementById('serie-commencer').disabled,
+        legende: document.querySelector('#serie-rangees caption')?.textContent.replace(/\s/gu, ''),
+        rangs: rangs.length,
+        premiere: rangs[0] ? [...rangs[0].cells].map((c) => c.textContent) : null,
+        derniere: rangs.at(-1)?.cells[1].textContent,
+        plus: document.getElementById('serie-plus').hidden ? null : document.getElementById('serie-plus').textContent,
+      };
+    });
+  const vue = await lire();
+  assert.deepEqual(vue, {
+    refus: '',
+    commencer: true,
+    legende: '100000lignesdanslaliste',
+    rangs: 200,
+    premiere: ['1', '1', 'L', 'à programmer'],
+    derniere: '200',
+    plus: 'Montrer 200 lignes de plus',
+  });
+  await page.click('#serie-plus');
+  const suite = await lire();
+  assert.equal(suite.rangs, 400);
+  assert.equal(suite.derniere, '400');
+});
+
 test('fermer la fenêtre pendant qu’une série attend un badge termine l’application', async () => {
   await ouvrirSerie();
   await page.click('#serie-commencer');

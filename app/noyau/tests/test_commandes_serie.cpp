@@ -47,10 +47,20 @@ class CommandesSerie : public ::testing::Test {
         return chemin.string();
     }
 
-    Resultat serie(const Json& programme, const std::string& chemin, std::size_t depuis) {
-        return table.executer(
-            "serie", Json{{"programme", programme}, {"chemin", chemin}, {"depuis", depuis}},
-            contexte);
+    // The series of the list as the file holds it now (as the window starts it right after
+    // its check), or of the bytes whose fingerprint is given.
+    Resultat serie(const Json& programme, const std::string& chemin, std::size_t depuis,
+                   std::optional<std::string> empreinte = std::nullopt) {
+        if (!empreinte) {
+            std::ifstream fichier(chemin, std::ios::binary);
+            empreinte = empreinte_liste(std::string(std::istreambuf_iterator<char>(fichier), {}));
+        }
+        return table.executer("serie",
+                              Json{{"programme", programme},
+                                   {"chemin", chemin},
+                                   {"depuis", depuis},
+                                   {"empreinte", *empreinte}},
+                              contexte);
     }
 
     // The "serie" events, as genre and sentence.
@@ -89,6 +99,8 @@ class CommandesSerie : public ::testing::Test {
 };
 
 TEST_F(CommandesSerie, LaVerificationDonneLaListeEtLesPlacesOuCeQuiLaRefuse) {
+    // A long list is read and checked away from the window's interface thread.
+    EXPECT_EQ(table.trouver("verifier_serie")->execution, Execution::Tache);
     const std::string bonne = liste("nom;ville\nAlice;Lyon\nBob;Nantes\n");
     const auto vue = table.executer(
         "verifier_serie",
@@ -292,6 +304,55 @@ TEST_F(CommandesSerie, PreparerSerieDitLeGenreDeChaqueRefus) {
     EXPECT_FALSE(sans_liste->dernier.has_value());
     EXPECT_EQ(sans_liste->depuis, 4u);
     EXPECT_EQ(sans_liste->liste.lignes.size(), 1u);
+}
+
+TEST_F(CommandesSerie, UneListeChangeeDepuisSaVerificationEstRefuseeSansRienEnvoyer) {
+    scenario({BADGE});
+    const Json programme = modele({"{nom}"});
+    const std::string chemin = liste("nom\nAlice\nBob\n");
+    const auto vue = table.executer("verifier_serie",
+                                    Json{{"programme", programme}, {"chemin", chemin}}, contexte);
+    ASSERT_TRUE(vue.has_value()) << vue.error();
+    const std::string empreinte = (*vue)["empreinte"];
+    EXPECT_EQ(empreinte, empreinte_liste("nom\nAlice\nBob\n"));
+    EXPECT_EQ(empreinte.size(), 16u);
+
+    // Same rows count, one name changed; then one byte added at the end.
+    for (const char* autre : {"nom\nZoé\nBob\n", "nom\nAlice\nBob\n\n"}) {
+        SCOPED_TRACE(autre);
+        liste(autre);
+        const auto refus = serie(programme, chemin, 1, empreinte);
+        ASSERT_FALSE(refus.has_value());
+        EXPECT_EQ(refus.error(),
+                  "La liste a changé depuis qu'elle a été vérifiée : rien n'a été envoyé. "
+                  "Choisissez-la à nouveau pour voir ses lignes.");
+    }
+    EXPECT_EQ(ouvertures_usb(), 0u);
+    EXPECT_TRUE(consignes().empty());
+
+    // The same bytes written back: the rows checked are the rows sent.
+    liste("nom\nAlice\nBob\n");
+    const auto fin = serie(programme, chemin, 2, empreinte);
+    ASSERT_TRUE(fin.has_value()) << fin.error();
+    EXPECT_EQ((*fin)["programmes"], 1);
+    EXPECT_EQ(ouvertures_usb(), 1u);
+    // A refused check answers no fingerprint, and the window's series needs one.
+    const auto refusee = table.executer(
+        "verifier_serie", Json{{"programme", modele({"{prenom}"})}, {"chemin", chemin}}, contexte);
+    ASSERT_TRUE(refusee.has_value());
+    EXPECT_TRUE((*refusee)["empreinte"].is_null());
+    EXPECT_FALSE(table
+                     .executer("serie",
+                               Json{{"programme", programme}, {"chemin", chemin}, {"depuis", 1}},
+                               contexte)
+                     .has_value());
+}
+
+TEST(EmpreinteListe, DonneLeFnv1aDe64BitsEnHexadecimal) {
+    // The published FNV-1a 64 values of "" and "a".
+    EXPECT_EQ(empreinte_liste(""), "cbf29ce484222325");
+    EXPECT_EQ(empreinte_liste("a"), "af63dc4c8601ec8c");
+    EXPECT_NE(empreinte_liste("nom\nAlice\n"), empreinte_liste("nom\nAlicf\n"));
 }
 
 TEST_F(CommandesSerie, UnDepartAuDelaDeLaListeEstRefuse) {
