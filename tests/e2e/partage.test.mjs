@@ -56,42 +56,44 @@ function creerUtilisateur() {
   };
 }
 
-// What the other account runs: it binds the abstract names and creates the files it is
+// What the other account runs: it binds the abstract names (with the name's own length
+// and padded to the whole address, the two forms programs use) and creates the files it is
 // given, says what it got on one line of JSON, and holds all of it until its standard
-// input closes.
+// input closes. Python, whose sockets take abstract names as they are.
 const SQUATTEUR = `
-const fs = require('node:fs');
-const net = require('node:net');
-const { abstraits, fichiers } = JSON.parse(process.argv[1]);
-const resultat = { abstraits: {}, fichiers: {} };
-const serveurs = [];
-(async () => {
-  for (const nom of abstraits) {
-    resultat.abstraits[nom] = await new Promise((resoudre) => {
-      const serveur = net.createServer((prise) => prise.destroy());
-      serveur.once('error', (e) => resoudre(e.code));
-      serveur.listen('\\0' + nom, () => { serveurs.push(serveur); resoudre('pris'); });
-    });
-  }
-  for (const fichier of fichiers) {
-    try {
-      fs.writeFileSync(fichier, 'autre', { flag: 'wx', mode: 0o644 });
-      resultat.fichiers[fichier] = 'pris';
-    } catch (e) {
-      resultat.fichiers[fichier] = e.code;
-    }
-  }
-  console.log(JSON.stringify(resultat));
-  process.stdin.on('end', () => process.exit(0));
-  process.stdin.resume();
-})();
+import errno, json, os, socket, sys
+cibles = json.loads(sys.argv[1])
+resultat = {"abstraits": {}, "fichiers": {}}
+prises = []
+def code(e):
+    return errno.errorcode.get(e.errno, str(e.errno))
+for nom in cibles["abstraits"]:
+    issues = []
+    for adresse in (b"\\0" + nom.encode(), (b"\\0" + nom.encode()).ljust(108, b"\\0")):
+        prise = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            prise.bind(adresse)
+            prise.listen(8)
+            prises.append(prise)
+            issues.append("pris")
+        except OSError as e:
+            issues.append(code(e))
+    resultat["abstraits"][nom] = issues
+for fichier in cibles["fichiers"]:
+    try:
+        os.close(os.open(fichier, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644))
+        resultat["fichiers"][fichier] = "pris"
+    except OSError as e:
+        resultat["fichiers"][fichier] = code(e)
+print(json.dumps(resultat), flush=True)
+sys.stdin.read()
 `;
 
 function squatter(utilisateur, cibles) {
   const enfant = spawn(
     'setpriv',
-    [`--reuid=${utilisateur.uid}`, `--regid=${utilisateur.gid}`, '--init-groups', process.execPath, '-e', SQUATTEUR, JSON.stringify(cibles)],
-    { cwd: '/', env: { PATH: process.env.PATH }, stdio: ['pipe', 'pipe', 'pipe'] },
+    [`--reuid=${utilisateur.uid}`, `--regid=${utilisateur.gid}`, '--init-groups', '/usr/bin/python3', '-c', SQUATTEUR, JSON.stringify(cibles)],
+    { cwd: '/', env: { PATH: '/usr/bin:/bin' }, stdio: ['pipe', 'pipe', 'pipe'] },
   );
   const fin = new Promise((resoudre) => enfant.once('exit', resoudre));
   const pret = new Promise((resoudre, rejeter) => {
@@ -170,7 +172,7 @@ test("ce qu'un autre compte local tient n'empêche ni la fenêtre, ni la règle 
         });
         const tenu = await squatteur.pret;
         // The names nobody owns, and the shared folder, are the other account's now…
-        for (const [nom, issue] of Object.entries(tenu.abstraits)) assert.equal(issue, 'pris', nom);
+        for (const [nom, issues] of Object.entries(tenu.abstraits)) assert.deepEqual(issues, ['pris', 'pris'], nom);
         for (const fichier of partages) assert.ok(['pris', 'EEXIST'].includes(tenu.fichiers[fichier]), fichier);
         // …but not the user's runtime folder.
         for (const fichier of interdits) assert.equal(tenu.fichiers[fichier], 'EACCES', fichier);
