@@ -35,6 +35,9 @@ class HoteSansDossier : public noyau::Hote {
     [[nodiscard]] std::optional<std::filesystem::path> dossier_local() const override {
         return std::nullopt;
     }
+    [[nodiscard]] std::optional<std::filesystem::path> dossier_execution() const override {
+        return std::nullopt;
+    }
     void emettre(const std::string&, const Json&) override {}
 };
 

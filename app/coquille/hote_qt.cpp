@@ -42,6 +42,14 @@ std::optional<std::filesystem::path> HoteQt::dossier_local() const {
     return local_;
 }
 
+std::optional<std::filesystem::path> HoteQt::dossier_execution() const {
+#ifdef __linux__
+    return noyau::dossier_execution();
+#else
+    return std::nullopt;
+#endif
+}
+
 void HoteQt::emettre(const std::string& evenement, const moteur::Json& charge) {
     emit evenementEmis(QString::fromStdString(evenement), texte_json(charge));
 }

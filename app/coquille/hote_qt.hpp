@@ -21,6 +21,7 @@ class HoteQt : public QObject, public noyau::Hote {
 
     [[nodiscard]] std::optional<std::filesystem::path> dossier_itinerant() const override;
     [[nodiscard]] std::optional<std::filesystem::path> dossier_local() const override;
+    [[nodiscard]] std::optional<std::filesystem::path> dossier_execution() const override;
     // Any thread.
     void emettre(const std::string& evenement, const moteur::Json& charge) override;
     // Any thread: the outcome of invocation `id`, a JSON text or the rejection text.

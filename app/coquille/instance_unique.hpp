@@ -1,43 +1,87 @@
 // One window per user and data folder. Two windows on the same session file would each
 // save their whole programme, the last save winning over the other's edits; so a second
-// start asks the first window to come forward and ends. The first window answers on a
-// local socket of the abstract namespace named after the user and the data folder; a
-// first window that does not answer within DELAI_REPONSE (hung, or gone) lets the
-// second one start as usual.
+// start asks the first window to come forward and ends. Both meeting points are out of
+// other accounts' reach:
+// - the window's lock, an flock on FICHIER_VERROU_FENETRE (mode 0600) in the data folder,
+//   held by the open window for its whole life: it tells whether a window of this user
+//   and data folder is alive, even where the two cannot talk;
+// - a local socket in the user's private runtime folder, named after the data folder, on
+//   which the open window answers a later start with the display it is shown on.
+// A window that holds the lock but does not answer within DELAI_REPONSE (hung, or with
+// no runtime folder to listen in) keeps a second one from starting: the second start
+// says so instead of opening a window that would write the same session.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
+
+#include "fichiers.hpp"
 
 class QLocalServer;
 
 namespace coquille {
 
 inline constexpr std::chrono::milliseconds DELAI_REPONSE{2000};
+inline constexpr const char* FICHIER_VERROU_FENETRE = "fenetre.verrou";
 
-// The socket name for this user and data folder.
-[[nodiscard]] QString nom_instance(const std::filesystem::path& dossier_donnees);
+// The socket's path for this data folder in the user's private runtime folder; nothing
+// without a runtime folder.
+[[nodiscard]] std::optional<QString> chemin_instance(
+    const std::optional<std::filesystem::path>& execution,
+    const std::filesystem::path& dossier_donnees);
 
-// Asks the window already open under that name, if any, to come forward. True when it
-// answered that it did: the caller then ends with status 0.
-[[nodiscard]] bool montrer_la_premiere(const QString& nom);
+// The display this process shows its windows on: $DISPLAY under X11, $WAYLAND_DISPLAY (or
+// wayland-0) under Wayland, else the platform's name. To be called once the application
+// object exists.
+[[nodiscard]] QString affichage_courant();
 
-// Listens under that name and calls `montrer` for each request of a later start by the
-// same user. False when the name is taken (a first window that did not answer): this
-// window then runs without answering others.
+// What a later start learnt from the window listening on the socket.
+enum class Reponse {
+    Absente,  // nobody listens there (no socket, or one left by a window that ended)
+    Muette,   // a listener that did not answer within DELAI_REPONSE
+    Montree,  // the window came forward
+};
+struct Accueil {
+    Reponse reponse = Reponse::Absente;
+    QString affichage;  // the display of the window that came forward, when it said it
+};
+
+// Asks the window listening on that socket to come forward, waiting at most DELAI_REPONSE.
+// Waiting for a listener keeps asking while nobody listens yet, until the deadline: a
+// window that has just taken its lock is about to listen.
+enum class Attente { Aucune, Ecoute };
+[[nodiscard]] Accueil montrer_la_premiere(const QString& chemin, Attente attente);
+
+// Why the window's lock was not taken.
+enum class RefusVerrou {
+    Occupe,        // another window of this user and data folder holds it
+    Indisponible,  // no data folder, or its file cannot be made or opened
+};
+// Takes the window's lock in the data folder (made when missing), without waiting: the
+// descriptor that holds it, to keep as long as the window lives.
+[[nodiscard]] std::expected<noyau::Descripteur, RefusVerrou> prendre_verrou_fenetre(
+    const std::optional<std::filesystem::path>& dossier_donnees);
+
+// Listens on the socket and calls `montrer` for each request of a later start by the same
+// user, answering with `affichage`. A socket file that nobody listens on (left by a window
+// that ended without removing it) is replaced. False when another process listens there:
+// this window then runs without answering others.
 class InstanceUnique : public QObject {
     Q_OBJECT
   public:
-    InstanceUnique(std::function<void()> montrer, QObject* parent = nullptr);
-    [[nodiscard]] bool ecouter(const QString& nom);
+    InstanceUnique(std::function<void()> montrer, QString affichage, QObject* parent = nullptr);
+    [[nodiscard]] bool ecouter(const QString& chemin);
 
   private:
     void accueillir();
 
     std::function<void()> montrer_;
+    QString affichage_;
     QLocalServer* serveur_;
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QQuickWindow>
 #include <QThread>
 #include <QThreadPool>
@@ -128,17 +129,50 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setWindowIcon(QIcon(":/ui/icone.png"));
 
     coquille::HoteQt hote;
-    const QString instance = coquille::nom_instance(hote.dossier_itinerant().value_or(""));
-    if (coquille::montrer_la_premiere(instance)) {
-        dire(_("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan."));
+    const auto donnees = hote.dossier_itinerant();
+    const auto instance = coquille::chemin_instance(hote.dossier_execution(), donnees.value_or(""));
+    const QString affichage = coquille::affichage_courant();
+    using coquille::Attente;
+    using coquille::Reponse;
+    auto accueil =
+        instance ? coquille::montrer_la_premiere(*instance, Attente::Aucune) : coquille::Accueil{};
+    // A window of this user and data folder is alive as long as it holds this lock.
+    auto verrou = coquille::prendre_verrou_fenetre(donnees);
+    if (!verrou && verrou.error() == coquille::RefusVerrou::Occupe &&
+        accueil.reponse == Reponse::Absente && instance)
+        // Two starts at the same moment: the other one is about to listen.
+        accueil = coquille::montrer_la_premiere(*instance, Attente::Ecoute);
+    if (accueil.reponse == Reponse::Montree) {
+        if (accueil.affichage.isEmpty() || accueil.affichage == affichage)
+            dire(_("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan."));
+        else
+            dire(noyau::remplir(
+                _("Lumivane LED Badge est déjà ouvert sur l'affichage {affichage} : sa fenêtre "
+                  "y passe au premier plan."),
+                {{"affichage", accueil.affichage.toStdString()}}));
         return 0;
     }
+    if (!verrou && verrou.error() == coquille::RefusVerrou::Occupe) {
+        // A second window would write the same session as the one that does not answer.
+        const std::string phrase =
+            _("Lumivane LED Badge est déjà ouvert, mais sa fenêtre ne répond pas : fermez-la, "
+              "puis relancez Lumivane LED Badge.");
+        dire(phrase);
+        QMessageBox::warning(nullptr, QString::fromUtf8(noyau::NOM_PRODUIT),
+                             QString::fromStdString(phrase));
+        return 1;
+    }
     coquille::Fenetre* premiere = nullptr;
-    coquille::InstanceUnique unique([&premiere] {
-        if (premiere != nullptr) premiere->montrer();
-    });
-    // Two starts at the same moment: the one that could not take the name asks the other.
-    if (!unique.ecouter(instance) && coquille::montrer_la_premiere(instance)) return 0;
+    coquille::InstanceUnique unique(
+        [&premiere] {
+            if (premiere != nullptr) premiere->montrer();
+        },
+        affichage);
+    if (instance && !unique.ecouter(*instance) && !verrou &&
+        coquille::montrer_la_premiere(*instance, Attente::Aucune).reponse == Reponse::Montree)
+        // Without the lock (a data folder that cannot hold it), two starts at the same
+        // moment: the one that could not listen asks the other.
+        return 0;
 
     noyau::SuiviBadge badge;
     noyau::ArretSerie serie;

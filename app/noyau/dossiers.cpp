@@ -1,10 +1,12 @@
 #include "dossiers.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "hote.hpp"
@@ -36,6 +38,13 @@ std::optional<std::filesystem::path> dossier_de_la_base() {
     }
 }
 
+// A folder that only the real user can put names in.
+bool prive(const char* chemin) {
+    struct stat etat{};
+    return absolu(chemin) && ::lstat(chemin, &etat) == 0 && S_ISDIR(etat.st_mode) &&
+           etat.st_uid == ::getuid() && (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> dossier_personnel() {
@@ -51,6 +60,16 @@ std::optional<std::filesystem::path> dossier_donnees() {
     const auto maison = dossier_personnel();
     if (!maison) return std::nullopt;
     return *maison / ".local" / "share" / IDENTIFIANT;
+}
+
+std::optional<std::filesystem::path> dossier_execution() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (absolu(xdg)) return prive(xdg) ? std::optional(std::filesystem::path(xdg)) : std::nullopt;
+    // Without the variable (a cron job, a shell outside a login session), the folder the
+    // login manager makes for the user, when there is one.
+    const std::string connu = "/run/user/" + std::to_string(::getuid());
+    if (prive(connu.c_str())) return std::filesystem::path(connu);
+    return std::nullopt;
 }
 
 }  // namespace noyau

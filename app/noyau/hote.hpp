@@ -23,6 +23,9 @@ class Hote {
     [[nodiscard]] virtual std::optional<std::filesystem::path> dossier_itinerant() const = 0;
     // Per-user local data folder of the application (ending in the identifier), if any.
     [[nodiscard]] virtual std::optional<std::filesystem::path> dossier_local() const = 0;
+    // The user's private runtime folder (noyau::dossier_execution on Linux), where only
+    // the user can create names: the send lock lies there. Nothing when there is none.
+    [[nodiscard]] virtual std::optional<std::filesystem::path> dossier_execution() const = 0;
     // Sends a named event to the page; callable from any thread; failures are ignored.
     virtual void emettre(const std::string& evenement, const moteur::Json& charge) = 0;
 };

@@ -16,8 +16,13 @@
 
 namespace noyau {
 
-// The file whose lock every process of the user takes while it writes to the badge.
+// The file whose lock every process of the user takes while it writes to the badge, in
+// the data folder.
 inline constexpr const char* FICHIER_VERROU_ENVOI = "envoi.verrou";
+// The same lock in the user's private runtime folder: one for the user, whatever folders
+// each process was given, since the badge is one device.
+inline constexpr const char* FICHIER_VERROU_ENVOI_UTILISATEUR =
+    "com.lumivane.ledbadge.envoi.verrou";
 
 // Why a send cannot start now.
 enum class RefusEnvoi {
@@ -33,7 +38,7 @@ class SuiviBadge {
         Envoi(Envoi&& autre) noexcept
             : drapeau_(std::exchange(autre.drapeau_, nullptr)),
               verrou_fichier_(std::move(autre.verrou_fichier_)),
-              verrou_nom_(std::move(autre.verrou_nom_)) {}
+              verrou_utilisateur_(std::move(autre.verrou_utilisateur_)) {}
         Envoi(const Envoi&) = delete;
         Envoi& operator=(const Envoi&) = delete;
         Envoi& operator=(Envoi&&) = delete;
@@ -41,27 +46,29 @@ class SuiviBadge {
 
       private:
         friend class SuiviBadge;
-        Envoi(std::atomic<bool>& drapeau, Descripteur verrou_fichier, Descripteur verrou_nom)
+        Envoi(std::atomic<bool>& drapeau, Descripteur verrou_fichier,
+              Descripteur verrou_utilisateur)
             : drapeau_(&drapeau),
               verrou_fichier_(std::move(verrou_fichier)),
-              verrou_nom_(std::move(verrou_nom)) {}
+              verrou_utilisateur_(std::move(verrou_utilisateur)) {}
         std::atomic<bool>* drapeau_;
         // Closed with the Envoi, which releases the locks for the other processes.
-        Descripteur verrou_fichier_;  // holds the lock of the lock file, or -1
-        Descripteur verrou_nom_;      // socket bound to the user's send name, or -1
+        Descripteur verrou_fichier_;      // holds the lock of the data folder's file, or -1
+        Descripteur verrou_utilisateur_;  // holds the lock of the runtime folder's file, or -1
     };
 
     // The send for the caller, never waiting. Three locks guard the badge, all held until
     // the Envoi is destroyed:
     // - this object's flag, for the sends of this process;
-    // - on Linux, the abstract socket name "\0com.lumivane.ledbadge/envoi/<uid>", bound by
-    //   one process of the user at a time (the application or the command-line tool). It
-    //   needs no folder, so a send is guarded even when the data folder is unusable;
+    // - an exclusive lock on FICHIER_VERROU_ENVOI_UTILISATEUR in the user's private runtime
+    //   folder, when the host gives one: taken by one process of the user at a time (the
+    //   application or the command-line tool), whatever their data folders. Only the user
+    //   can create a name there, so no other account can hold it in the user's place;
     // - an exclusive lock on FICHIER_VERROU_ENVOI in the host's local folder, when the file
     //   can be opened, which also reaches processes of another network namespace that
-    //   share the folder.
-    // Occupe when any of them is held elsewhere; Impossible when neither the name nor the
-    // file could be taken (a send is never let through unguarded).
+    //   share the folder, and guards the sends that have no runtime folder.
+    // Occupe when any of them is held elsewhere; Impossible when neither file could be
+    // locked (a send is never let through unguarded).
     [[nodiscard]] std::expected<Envoi, RefusEnvoi> commencer_envoi(const Hote& hote);
     [[nodiscard]] bool envoi_en_cours() const { return envoi_en_cours_.load(); }
 
@@ -77,5 +84,8 @@ class SuiviBadge {
 
 // Where the send lock of this host lies; nothing when the host gives no local folder.
 [[nodiscard]] std::optional<std::filesystem::path> chemin_verrou_envoi(const Hote& hote);
+// Where the user's send lock lies; nothing when the host gives no private runtime folder.
+[[nodiscard]] std::optional<std::filesystem::path> chemin_verrou_envoi_utilisateur(
+    const Hote& hote);
 
 }  // namespace noyau

@@ -25,6 +25,9 @@ class HoteOutil final : public noyau::Hote {
     [[nodiscard]] std::optional<std::filesystem::path> dossier_local() const override {
         return dossier_;
     }
+    [[nodiscard]] std::optional<std::filesystem::path> dossier_execution() const override {
+        return noyau::dossier_execution();
+    }
     // Called on the thread that emits (the USB worker for "progression").
     void ecouter(Ecouteur ecouteur) { ecouteur_ = std::move(ecouteur); }
     void emettre(const std::string& evenement, const moteur::Json& charge) override {

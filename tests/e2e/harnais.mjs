@@ -123,6 +123,7 @@ export function environnementOutil(appli) {
     ...process.env,
     HOME: path.join(appli.dossier, 'maison'),
     XDG_DATA_HOME: path.join(appli.dossier, 'donnees'),
+    XDG_RUNTIME_DIR: appli.environnement.XDG_RUNTIME_DIR,
     LD_PRELOAD: process.env.LUMIVANE_FAUX_HIDAPI_BIBLIOTHEQUE,
     LUMIVANE_FAUX_HIDAPI: path.join(appli.dossier, 'scenario.txt'),
     ASAN_OPTIONS: [process.env.ASAN_OPTIONS, 'verify_asan_link_order=0'].filter(Boolean).join(':'),
@@ -158,6 +159,22 @@ async function demarrerXvfb(dossierImage) {
     xvfb.fin.then(() => rejeter(new Error(`Xvfb s'est arrêté : ${sortie}`)));
   });
   return { processus: xvfb, affichage: `:${numero}` };
+}
+
+// Another display beside the application's, as a second seat or a remote session gives:
+// { affichage, arreter() }, stopped by process id.
+export async function demarrerAutreEcran() {
+  const dossier = mkdtempSync(path.join(os.tmpdir(), 'lumivane-ecran-'));
+  dossiers.add(dossier);
+  const { processus, affichage } = await demarrerXvfb(dossier);
+  return {
+    affichage,
+    async arreter() {
+      await arreterProcessus(processus);
+      rmSync(dossier, { recursive: true, force: true });
+      dossiers.delete(dossier);
+    },
+  };
 }
 
 function attendre(ms) {

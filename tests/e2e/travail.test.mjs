@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } 
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { BINAIRE, demarrerPret, fenetresX } from './harnais.mjs';
+import { BINAIRE, demarrerAutreEcran, demarrerPret, fenetresX } from './harnais.mjs';
 import { figerMinuteries, modaleOuverte, saisir } from './outils-page.mjs';
 import { attendreQue as attendreDansLaPage, programme, statut } from './page-essai.mjs';
 import { couvrirEcran } from './x11.mjs';
@@ -24,10 +24,12 @@ async function attendreQue(condition, message, delai = 15_000) {
   }
 }
 
-// Another start of the program with the same environment: { code, signal, sortie }.
-function relancer(appli, delai = 30_000) {
+// Another start of the program with the same environment (and `autres` variables):
+// { code, signal, sortie }.
+function relancer(appli, delai = 30_000, autres = {}) {
   return new Promise((resoudre, rejeter) => {
-    const enfant = spawn(BINAIRE, [], { env: appli.environnement, cwd: appli.dossier, stdio: ['ignore', 'pipe', 'pipe'] });
+    const env = { ...appli.environnement, ...autres };
+    const enfant = spawn(BINAIRE, [], { env, cwd: appli.dossier, stdio: ['ignore', 'pipe', 'pipe'] });
     let sortie = '';
     enfant.stdout.on('data', (m) => (sortie += m));
     enfant.stderr.on('data', (m) => (sortie += m));
@@ -112,19 +114,87 @@ test('un deuxième lancement met la première fenêtre au premier plan et se ter
   }
 });
 
-test('une première fenêtre qui ne répond plus n’empêche pas la deuxième de démarrer', async () => {
+test('un deuxième lancement sur un autre affichage nomme celui où la fenêtre est ouverte', async () => {
+  const appli = await demarrerPret({ nom: 'instance-affichage' });
+  const autre = await demarrerAutreEcran();
+  try {
+    const seconde = await relancer(appli, 30_000, { DISPLAY: autre.affichage });
+    assert.deepEqual([seconde.code, seconde.signal], [0, null], seconde.sortie);
+    assert.ok(
+      seconde.sortie.includes(
+        `Lumivane LED Badge est déjà ouvert sur l'affichage ${appli.affichage} : sa fenêtre y passe au premier plan.`,
+      ),
+      seconde.sortie,
+    );
+    assert.equal((await fenetresX(autre.affichage)).length, 0, 'rien ne s’ouvre sur l’autre affichage');
+  } finally {
+    await autre.arreter();
+    await appli.arreter();
+  }
+});
+
+test('une première fenêtre figée : la deuxième ne démarre pas sur la même session et le dit', async () => {
   const premiere = await demarrerPret({ nom: 'instance-figee' });
   let seconde = null;
   try {
+    await saisir(premiere.page, 'Première');
+    await attendreQue(
+      () => existsSync(fichierSession(premiere)) && lireSession(premiere).messages[0].contenu.texte === 'Première',
+      'la session n’a pas été enregistrée',
+    );
+    const avant = await fenetresX(premiere.affichage);
     process.kill(premiere.application.pid, 'SIGSTOP');
-    seconde = await demarrerPret({
-      nom: 'instance-seconde',
-      environnement: { DISPLAY: premiere.affichage, XDG_DATA_HOME: path.join(premiere.dossier, 'donnees') },
+    seconde = spawn(BINAIRE, [], {
+      env: premiere.environnement,
+      cwd: premiere.dossier,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
     });
-    assert.equal(await seconde.page.evaluate(() => window.hote.invoquer('version')), '1.0.0');
+    let sortie = '';
+    seconde.stderr.on('data', (m) => (sortie += m));
+    seconde.stdout.on('data', (m) => (sortie += m));
+    const phrase =
+      'Lumivane LED Badge est déjà ouvert, mais sa fenêtre ne répond pas : fermez-la, puis relancez Lumivane LED Badge.';
+    await attendreQue(() => sortie.includes(phrase) || seconde.exitCode !== null, `rien n’est dit : ${sortie}`, 30_000);
+    assert.ok(sortie.includes(phrase), sortie);
+    // The same sentence in a box, for a start from the desktop menu, where no one reads
+    // standard error.
+    await attendreQue(async () => (await fenetresX(premiere.affichage)).length > avant.length, 'aucune boîte');
+    assert.equal(seconde.exitCode, null, 'la boîte attend l’utilisateur');
+    assert.equal(lireSession(premiere).messages[0].contenu.texte, 'Première');
   } finally {
+    if (seconde && seconde.exitCode === null) {
+      const fin = new Promise((r) => seconde.once('exit', r));
+      process.kill(-seconde.pid, 'SIGKILL');
+      await fin;
+    }
     process.kill(premiere.application.pid, 'SIGCONT');
-    await seconde?.arreter();
+    await premiere.arreter();
+  }
+});
+
+test('une fenêtre arrêtée net ne laisse rien qui bloque le démarrage suivant', async () => {
+  const premiere = await demarrerPret({ nom: 'instance-tuee' });
+  let suivante = null;
+  try {
+    process.kill(premiere.application.pid, 'SIGKILL');
+    await premiere.application.fin;
+    // Its socket file is still there: nobody listens on it any more.
+    suivante = await demarrerPret({
+      nom: 'instance-suivante',
+      environnement: {
+        DISPLAY: premiere.affichage,
+        XDG_DATA_HOME: premiere.environnement.XDG_DATA_HOME,
+        XDG_RUNTIME_DIR: premiere.environnement.XDG_RUNTIME_DIR,
+      },
+    });
+    assert.equal(await suivante.page.evaluate(() => window.hote.invoquer('version')), '1.0.0');
+    // And it answers the start after it.
+    const apres = await relancer(suivante);
+    assert.deepEqual([apres.code, apres.signal], [0, null], apres.sortie);
+    assert.match(apres.sortie, /Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan\./);
+  } finally {
+    await suivante?.arreter();
     await premiere.arreter();
   }
 });

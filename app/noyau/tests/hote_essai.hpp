@@ -1,5 +1,6 @@
 // A host for the command-layer tests: fresh temporary roaming and local folders, removed
-// afterwards, and a recorder of the events sent to the page.
+// afterwards, a private runtime folder shared by every host of the test process (as all
+// the processes of one user share theirs), and a recorder of the events sent to the page.
 #pragma once
 
 #include <stdlib.h>
@@ -16,6 +17,31 @@
 
 namespace noyau::essai {
 
+// The runtime folder of the test process: made at first use with mode 0700, removed at
+// its end.
+class DossierExecution {
+  public:
+    DossierExecution() {
+        std::string modele =
+            (std::filesystem::temp_directory_path() / "lumivane-execution-XXXXXX").string();
+        if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        chemin_ = modele;
+    }
+    ~DossierExecution() {
+        std::error_code erreur;
+        std::filesystem::remove_all(chemin_, erreur);
+    }
+    DossierExecution(const DossierExecution&) = delete;
+    DossierExecution& operator=(const DossierExecution&) = delete;
+    static const std::filesystem::path& commun() {
+        static const DossierExecution dossier;
+        return dossier.chemin_;
+    }
+
+  private:
+    std::filesystem::path chemin_;
+};
+
 class HoteEssai : public Hote {
   public:
     HoteEssai() {
@@ -24,6 +50,7 @@ class HoteEssai : public Hote {
         racine_ = modele;
         itinerant_ = racine_ / "itinerant" / IDENTIFIANT;
         local_ = racine_ / "local" / IDENTIFIANT;
+        execution_ = DossierExecution::commun();
     }
     ~HoteEssai() override {
         std::error_code erreur;
@@ -40,6 +67,9 @@ class HoteEssai : public Hote {
     [[nodiscard]] std::optional<std::filesystem::path> dossier_local() const override {
         return local_;
     }
+    [[nodiscard]] std::optional<std::filesystem::path> dossier_execution() const override {
+        return execution_;
+    }
     void emettre(const std::string& evenement, const moteur::Json& charge) override {
         std::lock_guard verrou(mutex_);
         evenements_.emplace_back(evenement, charge);
@@ -50,6 +80,8 @@ class HoteEssai : public Hote {
         itinerant_.reset();
         local_.reset();
     }
+    // No private runtime folder (a cron job, a shell outside a login session).
+    void sans_dossier_execution() { execution_.reset(); }
     [[nodiscard]] const std::filesystem::path& racine() const { return racine_; }
     [[nodiscard]] std::vector<std::pair<std::string, moteur::Json>> evenements() const {
         std::lock_guard verrou(mutex_);
@@ -60,6 +92,7 @@ class HoteEssai : public Hote {
     std::filesystem::path racine_;
     std::optional<std::filesystem::path> itinerant_;
     std::optional<std::filesystem::path> local_;
+    std::optional<std::filesystem::path> execution_;
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, moteur::Json>> evenements_;
 };

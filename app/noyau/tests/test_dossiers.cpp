@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -76,6 +79,65 @@ TEST(Dossiers, DossierDeDonneesSelonLEnvironnement) {
             EXPECT_EQ(dossier->native(), *c.attendu);
         }
     }
+}
+
+// A runtime folder someone else could write to, or a link anyone could point elsewhere,
+// would let another account create the names first: it is ignored.
+TEST(Dossiers, DossierDExecutionPriveSeulement) {
+    namespace fs = std::filesystem;
+    std::string modele = (fs::temp_directory_path() / "lumivane-execution-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(modele.data()), nullptr);
+    const fs::path racine = modele;
+    const auto dossier = [&](const char* nom, mode_t mode) {
+        const fs::path chemin = racine / nom;
+        fs::create_directory(chemin);
+        ::chmod(chemin.c_str(), mode);
+        return chemin.string();
+    };
+    const std::string prive = dossier("prive", 0700);
+    const std::string lisible = dossier("lisible", 0755);
+    const std::string groupe = dossier("groupe", 0770);
+    const std::string public_ = dossier("public", 01777);
+    fs::create_directory_symlink(prive, racine / "lien");
+    std::ofstream(racine / "fichier") << "pas un dossier";
+    // Without the variable: the login manager's folder, when this machine has one for us.
+    const std::string connu = "/run/user/" + std::to_string(::getuid());
+    struct stat etat{};
+    const bool connu_prive = ::lstat(connu.c_str(), &etat) == 0 && S_ISDIR(etat.st_mode) &&
+                             etat.st_uid == ::getuid() && (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const std::optional<std::string> repli = connu_prive ? std::optional(connu) : std::nullopt;
+    const struct {
+        const char* nom;
+        std::optional<std::string> xdg;
+        std::optional<std::string> attendu;
+    } cas[] = {
+        {"prive", prive, prive},
+        {"lisible_par_tous", lisible, lisible},
+        {"ecrit_par_le_groupe", groupe, std::nullopt},
+        {"ecrit_par_tous", public_, std::nullopt},
+        {"lien", (racine / "lien").string(), std::nullopt},
+        {"fichier", (racine / "fichier").string(), std::nullopt},
+        {"absent", (racine / "absent").string(), std::nullopt},
+        {"relatif", "prive", repli},
+        {"vide", "", repli},
+        {"sans_variable", std::nullopt, repli},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const Variable xdg("XDG_RUNTIME_DIR", c.xdg);
+        const auto trouve = dossier_execution();
+        ASSERT_EQ(trouve.has_value(), c.attendu.has_value());
+        if (trouve) {
+            EXPECT_EQ(trouve->native(), *c.attendu);
+        }
+    }
+    // Another user's folder, however private: only root can make one here.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(prive.c_str(), 65534, 65534), 0);
+        const Variable xdg("XDG_RUNTIME_DIR", prive);
+        EXPECT_FALSE(dossier_execution().has_value());
+    }
+    fs::remove_all(racine);
 }
 
 }  // namespace

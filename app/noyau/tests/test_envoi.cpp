@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -300,7 +301,8 @@ class VerrouExterne {
     int fd_;
 };
 
-// The user's send name, bound as another process of the user binds it.
+// The abstract socket name an earlier version bound for the user's sends, bound as any
+// local account can bind it.
 class NomExterne {
   public:
     NomExterne() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
@@ -349,6 +351,17 @@ TEST_F(Envoi, VerrouPrisAilleursRefusSansToucherAuBadge) {
     EXPECT_EQ(appels_usb("ecriture").size(), 14u);
 }
 
+// Abstract socket names belong to no user: any local account can bind the name a send
+// would want. Such a name must not keep the user's sends out.
+TEST_F(Envoi, UnNomAbstraitPrisParUnAutreNeBloquePasLEnvoi) {
+    scenario({BADGE});
+    NomExterne autre;
+    ASSERT_TRUE(autre.prendre());
+    const auto reponse = envoyer(exemple(), false);
+    ASSERT_TRUE(reponse.has_value()) << reponse.error();
+    EXPECT_EQ(appels_usb("ecriture").size(), 14u);
+}
+
 TEST_F(Envoi, VerrouTenuPendantLEcritureEtRenduApres) {
     scenario({BADGE});
     std::thread reel([&] { EXPECT_TRUE(envoyer(exemple(), false).has_value()); });
@@ -357,15 +370,22 @@ TEST_F(Envoi, VerrouTenuPendantLEcritureEtRenduApres) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(hote.evenements().empty());
     VerrouExterne pendant(*chemin_verrou_envoi(hote));
+    VerrouExterne utilisateur_pendant(*chemin_verrou_envoi_utilisateur(hote));
     const bool pris_pendant = pendant.prendre();
-    const bool nom_pris_pendant = NomExterne().prendre();
+    const bool utilisateur_pris_pendant = utilisateur_pendant.prendre();
     reel.join();
 
     EXPECT_FALSE(pris_pendant);
-    EXPECT_FALSE(nom_pris_pendant);
+    EXPECT_FALSE(utilisateur_pris_pendant);
     VerrouExterne apres(*chemin_verrou_envoi(hote));
     EXPECT_TRUE(apres.prendre());
-    EXPECT_TRUE(NomExterne().prendre());
+    VerrouExterne utilisateur_apres(*chemin_verrou_envoi_utilisateur(hote));
+    EXPECT_TRUE(utilisateur_apres.prendre());
+    // Only the user can put a file there.
+    struct stat etat{};
+    ASSERT_EQ(::lstat(chemin_verrou_envoi_utilisateur(hote)->c_str(), &etat), 0);
+    EXPECT_TRUE(S_ISREG(etat.st_mode));
+    EXPECT_EQ(etat.st_mode & 07777, 0600u);
 }
 
 TEST_F(Envoi, SansFichierDeVerrouLEnvoiSeFaitQuandMeme) {
@@ -394,14 +414,17 @@ void dossier_local_en_fichier(const essai::HoteEssai& h) {
 TEST_F(Envoi, UnAutreProcessusEstRefuseQuelsQueSoientLesDossiers) {
     scenario({BADGE});
     enum class Dossier { Normal, Fichier, Aucun };
-    const auto preparer = [](essai::HoteEssai& h, Dossier dossier) {
+    enum class Execution { Privee, Aucune };
+    const auto preparer = [](essai::HoteEssai& h, Dossier dossier, Execution execution) {
         if (dossier == Dossier::Fichier) dossier_local_en_fichier(h);
         if (dossier == Dossier::Aucun) h.sans_dossiers();
+        if (execution == Execution::Aucune) h.sans_dossier_execution();
     };
     const struct {
         const char* nom;
         Dossier tenant;  // the folder of the process writing to the badge
         Dossier second;  // the folder of the one that tries to send meanwhile
+        Execution execution = Execution::Privee;  // the runtime folder of both
     } cas[] = {
         {"fichier_pendant_un_envoi_normal", Dossier::Normal, Dossier::Fichier},
         {"fichier_pendant_un_envoi_sans_fichier", Dossier::Fichier, Dossier::Fichier},
@@ -409,13 +432,17 @@ TEST_F(Envoi, UnAutreProcessusEstRefuseQuelsQueSoientLesDossiers) {
         {"sans_dossier_des_deux_cotes", Dossier::Aucun, Dossier::Aucun},
         // Another folder is not another badge.
         {"deux_dossiers_normaux", Dossier::Normal, Dossier::Normal},
+        // A cron job, a shell outside a login session: the data folder's lock alone.
+        {"sans_dossier_d_execution", Dossier::Normal, Dossier::Normal, Execution::Aucune},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         essai::HoteEssai hote_tenant;
-        essai::HoteEssai hote_second;
-        preparer(hote_tenant, c.tenant);
-        preparer(hote_second, c.second);
+        essai::HoteEssai autre_hote;
+        preparer(hote_tenant, c.tenant, c.execution);
+        preparer(autre_hote, c.second, c.execution);
+        // Without a runtime folder, only a shared data folder keeps the second out.
+        essai::HoteEssai& hote_second = c.execution == Execution::Aucune ? hote_tenant : autre_hote;
         // Two objects, as the application and the tool (or two tools) hold one each.
         SuiviBadge tenant;
         SuiviBadge second;
@@ -436,13 +463,27 @@ TEST_F(Envoi, UnAutreProcessusEstRefuseQuelsQueSoientLesDossiers) {
     EXPECT_TRUE(appels_usb("enumeration").empty());
 }
 
+TEST_F(Envoi, SansDossierDExecutionNiDeDonneesLEnvoiEstRefuse) {
+    scenario({BADGE});
+    essai::HoteEssai nulle_part;
+    nulle_part.sans_dossiers();
+    nulle_part.sans_dossier_execution();
+    Contexte contexte_nulle_part{nulle_part, badge};
+    const auto refus = table.executer("envoyer", Json{{"programme", exemple()}, {"debug", false}},
+                                      contexte_nulle_part);
+    ASSERT_FALSE(refus.has_value());
+    EXPECT_EQ(refus.error(), RESERVATION_IMPOSSIBLE);
+    EXPECT_FALSE(badge.envoi_en_cours());
+    EXPECT_TRUE(appels_usb("enumeration").empty());
+}
+
 TEST_F(Envoi, SansAucunVerrouPossibleLEnvoiEstRefuse) {
     scenario({BADGE});
     essai::HoteEssai bloque;
     dossier_local_en_fichier(bloque);
     Contexte contexte_bloque{bloque, badge};
-    // In a child process left without a single free descriptor: the socket cannot be made
-    // and the lock file cannot be opened, so nothing could keep another send out.
+    // In a child process left without a single free descriptor: neither lock file can be
+    // opened, so nothing could keep another send out.
     EXPECT_EXIT(
         {
             rlimit limite{};

@@ -63,6 +63,9 @@ class Maison {
         if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp");
         racine_ = modele;
         fs::create_directories(racine_ / "maison");
+        // The private runtime folder a login session gives.
+        fs::create_directories(racine_ / "execution");
+        fs::permissions(racine_ / "execution", fs::perms::owner_all);
         scenario({BADGE});
     }
     ~Maison() {
@@ -270,6 +273,7 @@ class Maison {
         std::vector<std::string> env = {
             "HOME=" + (racine_ / "maison").string(),
             "XDG_DATA_HOME=" + (racine_ / "donnees").string(),
+            "XDG_RUNTIME_DIR=" + (racine_ / "execution").string(),
             "LUMIVANE_FAUX_HIDAPI=" + (racine_ / "scenario.txt").string(),
             std::string("LD_PRELOAD=") + FAUX_HIDAPI_BIBLIOTHEQUE,
             "LANG=C.UTF-8",

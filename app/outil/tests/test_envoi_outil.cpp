@@ -193,17 +193,35 @@ TEST_F(EnvoiOutil, DeuxOutilsEnsembleUnSeulEcritLAutreEstRefuse) {
     const struct {
         const char* nom;
         bool dossier_en_fichier;  // a regular file in the data folder's place: no lock file
-    } cas[] = {{"dossier_utilisable", false}, {"dossier_en_fichier", true}};
+        bool execution;           // a private runtime folder, as a login session gives
+    } cas[] = {{"dossier_utilisable", false, true},
+               {"dossier_en_fichier", true, true},
+               {"dossier_utilisable_sans_dossier_d_execution", false, false},
+               // Nothing left to lock: neither may write, unguarded, to the badge.
+               {"ni_dossier_ni_dossier_d_execution", true, false}};
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         Maison propre;
         if (c.dossier_en_fichier) propre.ecrire(propre.dossier_application(), "");
+        // Without the variable, /run/user/<uid> would do: a folder that cannot be it.
+        if (!c.execution) propre.variable("XDG_RUNTIME_DIR", "/nulle-part");
 
         std::vector<Processus> processus;
         for (const auto& texte : messages)
             processus.push_back(propre.demarrer(commande({"envoyer", "--texte", texte})));
         std::vector<Issue> issues;
         for (const auto& p : processus) issues.push_back(Maison::attendre(p));
+
+        if (c.dossier_en_fichier && !c.execution) {
+            for (const auto& issue : issues) {
+                EXPECT_EQ(issue.statut, 1);
+                EXPECT_EQ(issue.erreur,
+                          "Impossible de réserver le badge pour cet envoi : réessayez dans un "
+                          "instant.\n");
+            }
+            EXPECT_TRUE(propre.appels_usb("enumeration").empty());
+            continue;
+        }
 
         ASSERT_EQ(issues[0].statut + issues[1].statut, 1)
             << issues[0].erreur << " / " << issues[1].erreur;
