@@ -43,22 +43,48 @@ function construireBoiteSerie() {
     // refuses a file changed since).
     chemin: null,
     empreinte: null,
-    // The list's rows (their values) and each one's state, in the list's order; the rows of
-    // the table built so far (the first ones).
+    modele: null,
+    // How many rows the list has; the values of the rows received so far (the application
+    // sends them by lots), each row's state, in the list's order; the rows of the table built
+    // so far (the first ones); the lots asked for, one after the other.
+    total: 0,
     rangees: [],
     etats: [],
     lignes: [],
+    suite: Promise.resolve(),
     // The badge a stopped series goes on from.
     suivant: null,
   };
 }
 
 // Builds the next rows of the table, at least up to row `jusqua` (from 1) and by whole lots,
-// in one insertion.
+// in one insertion, once the application has sent their values (from the bytes checked: a
+// file changed since is refused). The lots follow each other in the order asked.
 function montrerRangees(boite, jusqua) {
-  const fin = Math.min(boite.rangees.length, Math.max(jusqua, boite.lignes.length + LOT_RANGEES));
+  boite.suite = boite.suite.then(() => construireRangees(boite, jusqua));
+  return boite.suite;
+}
+
+async function construireRangees(boite, jusqua) {
+  // A refused list has no fingerprint: its first lot is all the box shows of it.
+  const connues = boite.empreinte ? boite.total : boite.rangees.length;
+  const fin = Math.min(connues, Math.max(jusqua, boite.lignes.length + LOT_RANGEES));
+  try {
+    while (boite.rangees.length < fin) {
+      const lot = await window.hote.invoquer('rangees_serie', {
+        programme: boite.modele,
+        chemin: boite.chemin,
+        depuis: boite.rangees.length + 1,
+        empreinte: boite.empreinte,
+      });
+      if (lot.rangees.length === 0) break;
+      for (const valeurs of lot.rangees) boite.rangees.push(valeurs);
+    }
+  } catch (e) {
+    boite.refus.textContent = texteErreur(e);
+  }
   const lot = document.createDocumentFragment();
-  for (let k = boite.lignes.length; k < fin; k++) {
+  for (let k = boite.lignes.length; k < Math.min(fin, boite.rangees.length); k++) {
     const ligne = noeud(
       'tr',
       { 'data-etat': boite.etats[k] },
@@ -70,7 +96,7 @@ function montrerRangees(boite, jusqua) {
     lot.append(ligne);
   }
   boite.corps.append(lot);
-  const restent = boite.rangees.length - boite.lignes.length;
+  const restent = connues - boite.lignes.length;
   boite.plus.hidden = restent === 0;
   const n = Math.min(restent, LOT_RANGEES);
   boite.plus.textContent = tn('Montrer {n} ligne de plus', 'Montrer {n} lignes de plus', n, { n: nombreEcrit(n) });
@@ -81,6 +107,7 @@ function montrerRangees(boite, jusqua) {
 function marquerRangee(boite, rang, etatRangee) {
   if (rang < 1 || rang > boite.etats.length) return;
   boite.etats[rang - 1] = etatRangee;
+  // A row not built yet takes its state when it is.
   if (rang > boite.lignes.length && rang <= boite.lignes.length + LOT_RANGEES) montrerRangees(boite, rang);
   const ligne = boite.lignes[rang - 1];
   if (!ligne) return;
@@ -107,18 +134,19 @@ function montrerVerification(boite, vue) {
     ...vue.colonnes.map((c) => noeud('th', { scope: 'col' }, c)),
     noeud('th', { scope: 'col' }, t('État')),
   );
+  boite.total = vue.nombre_rangees;
   boite.rangees = vue.rangees;
-  boite.etats = vue.rangees.map(() => 'attente');
+  boite.etats = new Array(vue.nombre_rangees).fill('attente');
   boite.lignes = [];
   boite.corps.replaceChildren();
+  boite.empreinte = vue.empreinte;
   montrerRangees(boite, 0);
   boite.tableau.replaceChildren(
-    noeud('caption', {}, tn('{n} ligne dans la liste', '{n} lignes dans la liste', vue.rangees.length, { n: nombreEcrit(vue.rangees.length) })),
+    noeud('caption', {}, tn('{n} ligne dans la liste', '{n} lignes dans la liste', vue.nombre_rangees, { n: nombreEcrit(vue.nombre_rangees) })),
     noeud('thead', {}, entete),
     boite.corps,
   );
-  boite.tableau.hidden = vue.rangees.length === 0;
-  boite.empreinte = vue.empreinte;
+  boite.tableau.hidden = vue.nombre_rangees === 0;
   boite.commencer.disabled = vue.refus !== null;
 }
 
@@ -177,7 +205,7 @@ async function lancerSerie(boite, modele, depuis) {
   try {
     const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis, empreinte: boite.empreinte });
     boite.phrase.textContent = fin.phrase;
-    if (fin.suivant <= boite.rangees.length) {
+    if (fin.suivant <= boite.total) {
       boite.suivant = fin.suivant;
       boite.reprendre.textContent = t('Reprendre à la ligne {ligne}', { ligne: nombreEcrit(fin.suivant) });
       boite.reprendre.hidden = false;
@@ -206,6 +234,7 @@ export function programmerSerie() {
   if (etat.envoiEnCours) return;
   const modele = programmeMoteur();
   const boite = construireBoiteSerie();
+  boite.modele = modele;
   boite.choisir.addEventListener('click', () => choisirListe(boite, modele));
   boite.commencer.addEventListener('click', () => lancerSerie(boite, modele, 1));
   boite.reprendre.addEventListener('click', () => lancerSerie(boite, modele, boite.suivant));

@@ -1,5 +1,6 @@
 #include "commandes_serie.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -178,23 +179,42 @@ std::expected<BilanSerie, RefusSerie> programmer_serie(Contexte& contexte,
 
 namespace {
 
+// The rows of a lot, from row `indice` (from 0): their values, and what names each once the
+// template is known to fit the list.
+void lot_de_rangees(Json& reponse, const moteur::Programme& modele, const Liste& liste,
+                    std::size_t indice, bool nommees) {
+    Json rangees = Json::array();
+    Json libelles = Json::array();
+    const std::size_t fin = std::min(liste.lignes.size(), indice + LOT_RANGEES_SERIE);
+    for (std::size_t k = indice; k < fin; ++k) {
+        rangees.push_back(liste.lignes[k].valeurs);
+        libelles.push_back(nommees ? libelle_rangee(modele, liste, k) : std::string());
+    }
+    reponse["rangees"] = std::move(rangees);
+    reponse["libelles"] = std::move(libelles);
+}
+
 Resultat verifier_serie(Contexte&, const moteur::Programme& modele, const std::string& chemin) {
     const auto plan = preparer_serie(modele, DemandeSerie{chemin, std::nullopt, 1});
     const Liste& liste = plan ? plan->liste : plan.error().liste;
-    Json rangees = Json::array();
-    Json libelles = Json::array();
-    for (std::size_t k = 0; k < liste.lignes.size(); ++k) {
-        rangees.push_back(liste.lignes[k].valeurs);
-        // A row is named only once the template is known to fit the list.
-        libelles.push_back(plan ? libelle_rangee(modele, liste, k) : std::string());
-    }
     Json reponse = Json::object();
     reponse["colonnes"] = liste.colonnes;
-    reponse["rangees"] = std::move(rangees);
+    reponse["nombre_rangees"] = liste.lignes.size();
+    lot_de_rangees(reponse, modele, liste, 0, plan.has_value());
     reponse["places"] = places_du_modele(modele).value_or(std::vector<std::string>{});
-    reponse["libelles"] = std::move(libelles);
     reponse["refus"] = plan ? Json(nullptr) : Json(plan.error().phrase);
     reponse["empreinte"] = plan ? Json(plan->empreinte) : Json(nullptr);
+    return reponse;
+}
+
+// Reads the list again but does not measure it again: the check that gave the fingerprint did.
+Resultat rangees_serie(Contexte&, const moteur::Programme& modele, const std::string& chemin,
+                       std::size_t depuis, std::string empreinte) {
+    std::string lue;
+    const auto liste = lire_la_liste(chemin, Lecture::Ordinaire, empreinte, lue);
+    if (!liste) return std::unexpected(liste.error().phrase);
+    Json reponse = Json::object();
+    lot_de_rangees(reponse, modele, *liste, depuis - 1, true);
     return reponse;
 }
 
@@ -222,6 +242,9 @@ Resultat arreter_serie(Contexte& contexte) {
 void ajouter_commandes_serie(TableCommandes& table) {
     table.ajouter("verifier_serie", commande(Execution::Tache, verifier_serie, argument::programme,
                                              argument::chemin));
+    table.ajouter("rangees_serie",
+                  commande(Execution::Tache, rangees_serie, argument::programme, argument::chemin,
+                           argument::depuis, argument::empreinte));
     table.ajouter("serie", commande(Execution::Tache, serie, argument::programme, argument::chemin,
                                     argument::depuis, argument::empreinte));
     table.ajouter("arreter_serie", commande(Execution::Immediate, arreter_serie));

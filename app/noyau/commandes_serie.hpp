@@ -3,10 +3,13 @@
 //
 //   - `verifier_serie` {programme, chemin} (task: a list may hold many thousand rows): the
 //     list read and checked against the template as the series would before its first
-//     badge. Answers {colonnes, rangees (each row's values), places (the template's),
-//     libelles (what names each row), refus (the sentence that keeps the series from
-//     starting, or null), empreinte (empreinte_liste of the bytes read, or null on a
-//     refusal)};
+//     badge. Answers {colonnes, nombre_rangees, rangees (the values of the first
+//     LOT_RANGEES_SERIE rows), libelles (what names each of them), places (the template's),
+//     refus (the sentence that keeps the series from starting, or null), empreinte
+//     (empreinte_liste of the bytes read, or null on a refusal)};
+//   - `rangees_serie` {programme, chemin, depuis, empreinte} (task): the next lot of rows
+//     from row `depuis` (from 1), {rangees, libelles}, for the table that shows them as the
+//     user asks; refused, as `serie` is, when the file's bytes differ from the checked ones;
 //   - `serie` {programme, chemin, depuis, empreinte} (task): programmer_serie from badge
 //     `depuis` (from 1) of the list whose bytes had that empreinte when they were checked
 //     and shown; refused without writing anything when the file's bytes differ now.
@@ -33,6 +36,10 @@ namespace noyau {
 
 // The longest wait between two searches for the badge.
 inline constexpr std::chrono::milliseconds POLL_SERIE{250};
+
+// How many rows one answer of the series box carries: a list of 100,000 rows never crosses
+// to the page whole, whose table shows its rows by lots.
+inline constexpr std::size_t LOT_RANGEES_SERIE = 200;
 
 // What a front asks for.
 struct DemandeSerie {

@@ -237,10 +237,13 @@ test('une liste de 100 000 lignes s’ouvre dans la boîte : ses premières lign
     derniere: '200',
     plus: 'Montrer 200 lignes de plus',
   });
+  // The next lot comes from the application, read again from the bytes checked.
   await page.click('#serie-plus');
+  await page.waitForFunction(() => document.querySelectorAll('#serie-rangees tbody tr').length > 200, { timeout: 30000 });
   const suite = await lire();
   assert.equal(suite.rangs, 400);
   assert.equal(suite.derniere, '400');
+  assert.equal(suite.refus, '');
 });
 
 test('fermer la fenêtre pendant qu’une série attend un badge termine l’application', async () => {

@@ -306,6 +306,47 @@ TEST_F(CommandesSerie, PreparerSerieDitLeGenreDeChaqueRefus) {
     EXPECT_EQ(sans_liste->liste.lignes.size(), 1u);
 }
 
+TEST_F(CommandesSerie, LaBoiteRecoitLesRangeesParLotsDeLaListeVerifiee) {
+    // 450 rows: the check answers the first lot and the count, the table asks for the others.
+    std::string texte = "nom\n";
+    for (int k = 1; k <= 450; ++k) texte += "N" + std::to_string(k) + "\n";
+    const std::string chemin = liste(texte);
+    const Json programme = modele({"Bonjour {nom}"});
+    const auto vue = table.executer("verifier_serie",
+                                    Json{{"programme", programme}, {"chemin", chemin}}, contexte);
+    ASSERT_TRUE(vue.has_value()) << vue.error();
+    EXPECT_EQ((*vue)["nombre_rangees"], 450);
+    ASSERT_EQ((*vue)["rangees"].size(), LOT_RANGEES_SERIE);
+    EXPECT_EQ((*vue)["rangees"][199], Json::array({"N200"}));
+    EXPECT_EQ((*vue)["libelles"][0], "Bonjour N1");
+
+    EXPECT_EQ(table.trouver("rangees_serie")->execution, Execution::Tache);
+    const auto lot = [&](std::size_t depuis) {
+        return table.executer("rangees_serie",
+                              Json{{"programme", programme},
+                                   {"chemin", chemin},
+                                   {"depuis", depuis},
+                                   {"empreinte", (*vue)["empreinte"]}},
+                              contexte);
+    };
+    const auto deuxieme = lot(201);
+    ASSERT_TRUE(deuxieme.has_value()) << deuxieme.error();
+    ASSERT_EQ((*deuxieme)["rangees"].size(), LOT_RANGEES_SERIE);
+    EXPECT_EQ((*deuxieme)["rangees"][0], Json::array({"N201"}));
+    EXPECT_EQ((*deuxieme)["libelles"][0], "Bonjour N201");
+    const auto dernier = lot(401);
+    ASSERT_TRUE(dernier.has_value()) << dernier.error();
+    ASSERT_EQ((*dernier)["rangees"].size(), 50u);
+    EXPECT_EQ((*dernier)["rangees"][49], Json::array({"N450"}));
+    EXPECT_TRUE((*lot(451))["rangees"].empty());
+
+    // The file changed since it was shown: no row of the new one reaches the table.
+    liste("nom\nZoé\n");
+    const auto change = lot(201);
+    ASSERT_FALSE(change.has_value());
+    EXPECT_NE(change.error().find("La liste a changé"), std::string::npos) << change.error();
+}
+
 TEST_F(CommandesSerie, UneListeChangeeDepuisSaVerificationEstRefuseeSansRienEnvoyer) {
     scenario({BADGE});
     const Json programme = modele({"{nom}"});
