@@ -23,9 +23,12 @@ std::unexpected<RefusSerie> refus(RefusSerie::Genre genre, std::string phrase,
 
 std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lecture lecture) {
     using Genre = RefusSerie::Genre;
-    const auto octets = lire_fichier(chemin, TAILLE_MAX_FICHIER, lecture);
+    const auto octets = lire_fichier(chemin, TAILLE_MAX_LISTE, lecture);
     if (!octets && octets.error() == ErreurLecture::Absent)
         return refus(Genre::ListeAbsente, phrase_fichier_introuvable(chemin));
+    if (!octets && octets.error() == ErreurLecture::TropGros)
+        return refus(Genre::ListeIllisible,
+                     phrase_liste_trop_grande(chemin, TAILLE_MAX_LISTE / (1024 * 1024)));
     if (!octets) return refus(Genre::ListeIllisible, phrase(ErreurStockage::FichierIllisible));
     auto liste = lire_liste(*octets);
     if (!liste) return refus(Genre::ListeIllisible, phrase(liste.error()));
