@@ -213,10 +213,11 @@ std::expected<noyau::Liste, ErreurListe> reference(std::string_view t) {
 }
 
 // The list as a spreadsheet would write it back, each field quoted when it holds a
-// separator, a quote, a line end or spaces at an end.
+// separator, a quote, a line end, spaces at an end or U+FEFF first.
 std::string ecrire(const noyau::Liste& liste) {
     const auto champ = [](const std::string& v) {
-        if (v.find_first_of(";\t,\"\r\n") == std::string::npos &&
+        // A value starting with U+FEFF would be read as the byte-order mark at the file's start.
+        if (v.find_first_of(";\t,\"\r\n") == std::string::npos && !v.starts_with("\xEF\xBB\xBF") &&
             (v.empty() || (v.front() != ' ' && v.back() != ' ')))
             return v;
         std::string cite = "\"";
@@ -266,7 +267,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     const std::string texte = ecrire(*liste);
     const auto relue = noyau::lire_liste(texte);
     VERIFIER(relue.has_value());
-    VERIFIER(relue->colonnes == liste->colonnes);
+    VERIFIER(relue->colonnes.size() == liste->colonnes.size());
+    for (std::size_t c = 0; c < liste->colonnes.size(); ++c)
+        VERIFIER(relue->colonnes[c] == relu(liste->colonnes[c]));
     // One column: no separator to tell.
     VERIFIER(liste->colonnes.size() == 1 || relue->separateur == liste->separateur);
     VERIFIER(relue->lignes.size() == liste->lignes.size());
