@@ -27,9 +27,12 @@ std::expected<Liste, RefusSerie> lire_la_liste(const std::string& chemin, Lectur
                                                const std::optional<std::string>& attendue,
                                                std::string& empreinte) {
     using Genre = RefusSerie::Genre;
-    const auto octets = lire_fichier(chemin, TAILLE_MAX_FICHIER, lecture);
+    const auto octets = lire_fichier(chemin, TAILLE_MAX_LISTE, lecture);
     if (!octets && octets.error() == ErreurLecture::Absent)
         return refus(Genre::ListeAbsente, phrase_fichier_introuvable(chemin));
+    if (!octets && octets.error() == ErreurLecture::TropGros)
+        return refus(Genre::ListeIllisible,
+                     phrase_liste_trop_grande(chemin, TAILLE_MAX_LISTE / (1024 * 1024)));
     if (!octets) return refus(Genre::ListeIllisible, phrase(ErreurStockage::FichierIllisible));
     empreinte = empreinte_liste(*octets);
     if (attendue && *attendue != empreinte)

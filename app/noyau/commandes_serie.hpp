@@ -34,6 +34,10 @@
 
 namespace noyau {
 
+// The largest list read: far beyond any event's (100,000 guests take about 3 MB), while
+// still read whole in memory. A row of any length is read; the badge's measure refuses it.
+inline constexpr std::size_t TAILLE_MAX_LISTE = 64 * 1024 * 1024;
+
 // The longest wait between two searches for the badge.
 inline constexpr std::chrono::milliseconds POLL_SERIE{250};
 
@@ -62,7 +66,7 @@ struct RefusSerie {
     enum class Genre {
         DejaEnCours,      // another series runs in this front
         ListeAbsente,     // no file where the list should be
-        ListeIllisible,   // the list cannot be read, or has no row
+        ListeIllisible,   // the list cannot be read, is over TAILLE_MAX_LISTE, or has no row
         ListeChangee,     // the list's bytes are not the ones the front checked and showed
         AccoladeSeule,    // a template's text has a brace alone
         ColonneInconnue,  // a template's place names no column of the list (or there is none)

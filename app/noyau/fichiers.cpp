@@ -75,12 +75,14 @@ std::expected<std::string, ErreurLecture> lire_fichier(const fs::path& chemin, s
     // Gone (deleted by another program, or a link to nothing) is told apart from unreadable.
     if (fd.get() < 0 && errno == ENOENT) return unexpected(ErreurLecture::Absent);
     struct stat etat{};
-    if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !sorte_prise(etat, lecture) ||
-        (S_ISREG(etat.st_mode) && static_cast<std::uintmax_t>(etat.st_size) > max))
+    if (fd.get() < 0 || ::fstat(fd.get(), &etat) != 0 || !sorte_prise(etat, lecture))
         return unexpected(ErreurLecture::Illisible);
+    if (S_ISREG(etat.st_mode) && static_cast<std::uintmax_t>(etat.st_size) > max)
+        return unexpected(ErreurLecture::TropGros);
     // A file may have grown since fstat, and a pipe tells no size: checked again once read.
     auto octets = lire_au_plus(fd.get(), max);
-    if (!octets || octets->size() > max) return unexpected(ErreurLecture::Illisible);
+    if (!octets) return unexpected(ErreurLecture::Illisible);
+    if (octets->size() > max) return unexpected(ErreurLecture::TropGros);
     return std::move(*octets);
 }
 

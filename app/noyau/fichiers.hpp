@@ -52,7 +52,8 @@ enum class Lecture {
 
 enum class ErreurLecture {
     Absent,     // no such file (a link to nothing included)
-    Illisible,  // there but cannot be opened or read, not of a kind taken, or too big
+    Illisible,  // there but cannot be opened or read, or not of a kind taken
+    TropGros,   // over the `max` bytes asked for
 };
 
 // The whole content of a file of at most `max` bytes. A regular file is measured before it

@@ -123,23 +123,30 @@ std::expected<void, ErreurRangee> verifier_rangees(const moteur::Programme& mode
         }
         return valeur;
     };
+    const auto refus = [&](ErreurRangee::Genre genre, std::size_t indice, std::string valeur = {},
+                           unsigned total = 0, unsigned max = 0) {
+        const LigneListe& rangee = liste.lignes[indice];
+        const auto premiere =
+            std::ranges::find_if(rangee.valeurs, [](const std::string& v) { return !v.empty(); });
+        return std::unexpected(
+            ErreurRangee{genre, rangee.ligne, std::move(valeur), total, max,
+                         premiere == rangee.valeurs.end() ? std::string() : *premiere});
+    };
     for (std::size_t indice = 0; indice < liste.lignes.size(); ++indice) {
         const moteur::Programme rempli = remplir_rangee(modele, liste, indice);
         for (const moteur::Message& message : rempli.messages) {
             const moteur::Texte* texte = texte_de(message);
             if (texte != nullptr &&
                 moteur::decoder_utf8(texte->texte).size() > moteur::TEXTE_MAX_CARACTERES)
-                return std::unexpected(ErreurRangee{ErreurRangee::Genre::TexteTropLong, indice + 1,
-                                                    plus_longue(indice)});
+                return refus(ErreurRangee::Genre::TexteTropLong, indice, plus_longue(indice));
         }
         // Encoded as the send will encode it.
         const auto encodage = moteur::encoder(moteur::emplacements(rempli));
         if (!encodage && encodage.error().genre == moteur::ErreurEncodage::Genre::Vide)
-            return std::unexpected(ErreurRangee{ErreurRangee::Genre::RienAEnvoyer, indice + 1});
+            return refus(ErreurRangee::Genre::RienAEnvoyer, indice);
         if (!encodage)
-            return std::unexpected(ErreurRangee{ErreurRangee::Genre::MemoireDepassee, indice + 1,
-                                                plus_longue(indice), encodage.error().total,
-                                                encodage.error().max});
+            return refus(ErreurRangee::Genre::MemoireDepassee, indice, plus_longue(indice),
+                         encodage.error().total, encodage.error().max);
     }
     return {};
 }

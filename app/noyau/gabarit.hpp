@@ -51,10 +51,11 @@ struct ErreurRangee {
         RienAEnvoyer,     // no message to send once filled (its values all empty)
     };
     Genre genre;
-    std::size_t numero = 0;  // the row, from 1 for the first row after the header
-    std::string valeur{};    // the row's longest value that a place puts in a text
-    unsigned total = 0;      // blocks used, for MemoireDepassee
+    std::size_t ligne = 0;  // the line of the file where the row starts, from 1
+    std::string valeur{};   // the row's longest value that a place puts in a text
+    unsigned total = 0;     // blocks used, for MemoireDepassee
     unsigned max = 0;
+    std::string premiere{};  // the row's first value that is not empty, to find it by
 };
 
 // Every row filled and measured as a send would: the first that cannot be written.

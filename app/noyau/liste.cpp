@@ -13,8 +13,10 @@ namespace {
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 
 // The separator of the header row: the most frequent of ';', tab and ',' outside quotes,
-// ';' first on a tie; ';' when the header has a single column.
+// ';' first on a tie; ';' when the header has a single column. Empty lines before the header
+// are stepped over, as the reader does.
 char separateur_de(std::string_view texte) {
+    texte.remove_prefix(std::min(texte.size(), texte.find_first_not_of("\r\n")));
     std::array<std::size_t, 3> comptes{};
     constexpr std::array<char, 3> CANDIDATS{';', '\t', ','};
     bool entre_guillemets = false;
@@ -141,6 +143,11 @@ std::size_t ligne_non_utf8(std::string_view texte) {
 }  // namespace
 
 std::expected<Liste, ErreurListe> lire_liste(std::string_view octets) {
+    // ASCII saved as UTF-16 without its mark is valid UTF-8 byte by byte: its NUL bytes,
+    // which no spreadsheet writes in UTF-8, tell it before it is cut into odd fields.
+    if (octets.starts_with("\xFF\xFE") || octets.starts_with("\xFE\xFF") ||
+        octets.find('\0') != std::string_view::npos)
+        return std::unexpected(ErreurListe{ErreurListe::Genre::Utf16, 1});
     if (octets.starts_with(BOM)) octets.remove_prefix(BOM.size());
     if (!moteur::est_utf8_valide(octets))
         return std::unexpected(

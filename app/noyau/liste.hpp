@@ -1,5 +1,6 @@
 // The list of a badge series: a spreadsheet exported as CSV text, its first row naming the
 // columns, each following row giving one badge. UTF-8 (a byte-order mark is skipped),
+// NUL bytes or a UTF-16 byte-order mark are refused as UTF-16, not read as odd fields;
 // fields quoted as RFC 4180 writes them (a quoted field may hold the separator, doubled
 // quotes and line breaks), line ends LF or CRLF, empty lines (and rows of empty fields) skipped.
 // The separator is the one the header row uses: ';' (as French spreadsheets write it), a tab or
@@ -29,6 +30,7 @@ struct ErreurListe {
     enum class Genre {
         Vide,               // no header row
         Utf8Invalide,       // bytes that are not UTF-8
+        Utf16,              // NUL bytes or a UTF-16 byte-order mark: UTF-16 text, saved as such
         GuillemetNonFerme,  // a quoted field that never ends
         GuillemetMalPlace,  // a quote inside an unquoted field, or text after a closing quote
         NombreDeChamps,     // a row with more or fewer fields than the header

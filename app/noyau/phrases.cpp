@@ -146,6 +146,49 @@ std::string noms_entre_guillemets(const std::vector<std::string>& noms) {
     return texte;
 }
 
+// A value of the list on one line of a sentence: each run of line breaks inside it (a
+// spreadsheet cell may hold several lines) becomes " / ", which every font, terminal and
+// screen reader has and which reads as a two-line name or address written on one line.
+// The tool's "Badge k/N — …" line stays one line, and the window shows the same text.
+std::string sur_une_ligne(std::string_view valeur) {
+    std::string texte;
+    bool coupure = false;
+    for (std::size_t i = 0; i < valeur.size();) {
+        std::size_t saut = 0;
+        if (valeur[i] == '\n' || valeur[i] == '\r' || valeur[i] == '\v' || valeur[i] == '\f')
+            saut = 1;
+        else if (valeur.substr(i, 2) == "\xC2\x85")  // NEL
+            saut = 2;
+        else if (valeur.substr(i, 3) == "\xE2\x80\xA8" || valeur.substr(i, 3) == "\xE2\x80\xA9")
+            saut = 3;  // line and paragraph separators
+        if (saut != 0) {
+            coupure = true;
+            i += saut;
+            continue;
+        }
+        if (coupure && !texte.empty()) texte += " / ";
+        coupure = false;
+        texte += valeur[i++];
+    }
+    return texte;
+}
+
+// A value quoted to be searched for in the list: on one line, and its first 100 characters
+// followed by "…" when longer (a field may hold megabytes).
+std::string a_citer(std::string_view valeur) {
+    constexpr std::size_t MAX_CARACTERES = 100;
+    std::string texte = sur_une_ligne(valeur);
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        if ((static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
+        if (++caracteres > MAX_CARACTERES) {
+            texte.resize(i);
+            return texte + "…";
+        }
+    }
+    return texte;
+}
+
 }  // namespace
 
 std::string phrase_fichier_introuvable(std::string_view chemin) {
@@ -154,7 +197,8 @@ std::string phrase_fichier_introuvable(std::string_view chemin) {
 
 std::string phrase(const ErreurListe& erreur) {
     const auto ligne = [&erreur](const char* texte) {
-        return remplir(texte, {{"ligne", nombre(erreur.ligne)}, {"detail", erreur.detail}});
+        return remplir(texte,
+                       {{"ligne", nombre(erreur.ligne)}, {"detail", sur_une_ligne(erreur.detail)}});
     };
     switch (erreur.genre) {
         case ErreurListe::Genre::Vide:
@@ -163,6 +207,10 @@ std::string phrase(const ErreurListe& erreur) {
             return ligne(
                 _("La liste est illisible à la ligne {ligne} : ce texte n'est pas "
                   "en UTF-8. Enregistrez-la en « CSV UTF-8 »."));
+        case ErreurListe::Genre::Utf16:
+            return _(
+                "La liste n'est pas en UTF-8 : ses octets nuls sont ceux d'un texte en "
+                "UTF-16. Enregistrez-la en « CSV UTF-8 ».");
         case ErreurListe::Genre::GuillemetNonFerme:
             return ligne(
                 _("La liste est illisible à la ligne {ligne} : un guillemet ouvert "
@@ -204,20 +252,22 @@ std::string phrase(const ErreurModele& erreur, const std::vector<std::string>& c
                     {"colonnes", noms_entre_guillemets(colonnes)}});
 }
 
+// The line is the file's, as the list's own refusals give it. The value that makes a row too
+// long is one to search for; a row with nothing to send is told by its first value.
 std::string phrase(const ErreurRangee& erreur) {
-    const std::string rangee = nombre(erreur.numero);
+    const std::string ligne = nombre(erreur.ligne);
     if (erreur.genre == ErreurRangee::Genre::RienAEnvoyer)
-        return remplir(_("Ligne {rangee} de la liste : aucun message à envoyer une fois les "
-                         "valeurs placées."),
-                       {{"rangee", rangee}});
+        return remplir(_("Ligne {ligne} de la liste (« {premiere} ») : aucun message à envoyer "
+                         "une fois les valeurs placées."),
+                       {{"ligne", ligne}, {"premiere", a_citer(erreur.premiere)}});
     if (erreur.genre == ErreurRangee::Genre::TexteTropLong)
-        return remplir(_("Ligne {rangee} de la liste : un message devient trop long avec "
+        return remplir(_("Ligne {ligne} de la liste : un message devient trop long avec "
                          "« {valeur} »."),
-                       {{"rangee", rangee}, {"valeur", erreur.valeur}});
-    return remplir(_("Ligne {rangee} de la liste : les messages sont trop longs pour la "
+                       {{"ligne", ligne}, {"valeur", a_citer(erreur.valeur)}});
+    return remplir(_("Ligne {ligne} de la liste : les messages sont trop longs pour la "
                      "mémoire du badge avec « {valeur} » ({total} blocs sur {max})."),
-                   {{"rangee", rangee},
-                    {"valeur", erreur.valeur},
+                   {{"ligne", ligne},
+                    {"valeur", a_citer(erreur.valeur)},
                     {"total", nombre(erreur.total)},
                     {"max", nombre(erreur.max)}});
 }
@@ -246,13 +296,20 @@ std::string phrase_serie_branchez(std::size_t numero, std::optional<std::size_t>
     if (libelle.empty())
         return remplir(_("Badge {rang}/{total} : branchez-le."),
                        {{"rang", nombre(numero)}, {"total", nombre(*total)}});
-    return remplir(_("Badge {rang}/{total} — {libelle} : branchez-le."),
-                   {{"rang", nombre(numero)}, {"total", nombre(*total)}, {"libelle", libelle}});
+    return remplir(
+        _("Badge {rang}/{total} — {libelle} : branchez-le."),
+        {{"rang", nombre(numero)}, {"total", nombre(*total)}, {"libelle", sur_une_ligne(libelle)}});
 }
 
 std::string phrase_liste_sans_rangee(std::string_view chemin) {
     return remplir(_("La liste « {chemin} » n'a aucune ligne après ses noms de colonnes."),
                    {{"chemin", chemin}});
+}
+
+std::string phrase_liste_trop_grande(std::string_view chemin, std::size_t max_mio) {
+    return remplir(_("La liste « {chemin} » est trop grande : une liste peut faire au plus "
+                     "{max} Mio."),
+                   {{"chemin", chemin}, {"max", nombre(max_mio)}});
 }
 
 std::string phrase_serie_plusieurs() {

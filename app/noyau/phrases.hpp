@@ -84,6 +84,8 @@ struct Consigne;            // boucle_serie.hpp
 
 // A list with its column names and no row after them.
 [[nodiscard]] std::string phrase_liste_sans_rangee(std::string_view chemin);
+// A list over the largest read, `max_mio` MiB.
+[[nodiscard]] std::string phrase_liste_trop_grande(std::string_view chemin, std::size_t max_mio);
 
 // A series asked for while one already runs in the same front.
 [[nodiscard]] std::string phrase_serie_deja_en_cours();

@@ -396,6 +396,42 @@ TEST(EmpreinteListe, DonneLeFnv1aDe64BitsEnHexadecimal) {
     EXPECT_NE(empreinte_liste("nom\nAlice\n"), empreinte_liste("nom\nAlicf\n"));
 }
 
+// An event's list is never refused for being long: past 1 MiB it is read, a huge value is
+// refused by the badge's measure alone, and only past the list's limit is it too big.
+TEST_F(CommandesSerie, UneListeLongueEstLueEtUneTropGrandeDitSaLimite) {
+    const auto lu = [](std::vector<std::string> textes) {
+        return *moteur::lire_programme(modele(std::move(textes)));
+    };
+    // 2 MiB of notes that no message places.
+    const std::string notes(2 * 1024 * 1024, 'n');
+    const auto longue =
+        preparer_serie(lu({"{nom}"}), {liste("nom;notes\nAlice;" + notes + "\nBob;x\n"), {}, 1});
+    ASSERT_TRUE(longue.has_value()) << longue.error().phrase;
+    EXPECT_EQ(longue->liste.lignes.size(), 2u);
+
+    // A 5 MB name: the row is too long for a badge, not the list unreadable.
+    const std::string nom(5'000'000, 'W');
+    const auto enorme =
+        preparer_serie(lu({"{nom}"}), {liste("nom;x\n\nAlice;1\n" + nom + ";2\n"), {}, 1});
+    ASSERT_FALSE(enorme.has_value());
+    EXPECT_EQ(enorme.error().genre, RefusSerie::Genre::Rangee);
+    EXPECT_TRUE(
+        enorme.error().phrase.starts_with("Ligne 4 de la liste : un message devient trop "
+                                          "long avec « WWW"))
+        << enorme.error().phrase.substr(0, 100);
+    // The value is quoted by its start, not in full.
+    EXPECT_TRUE(enorme.error().phrase.ends_with(std::string(100, 'W') + "… »."));
+
+    // One byte past the limit, without writing it: the size alone refuses it.
+    const std::string grande = liste("nom\nAlice\n");
+    fs::resize_file(grande, TAILLE_MAX_LISTE + 1);
+    const auto trop = preparer_serie(lu({"{nom}"}), {grande, {}, 1});
+    ASSERT_FALSE(trop.has_value());
+    EXPECT_EQ(trop.error().genre, RefusSerie::Genre::ListeIllisible);
+    EXPECT_EQ(trop.error().phrase,
+              "La liste « " + grande + " » est trop grande : une liste peut faire au plus 64 Mio.");
+}
+
 TEST_F(CommandesSerie, UnDepartAuDelaDeLaListeEstRefuse) {
     const auto refus = serie(modele({"{nom}"}), liste("nom\nAlice\n"), 2);
     ASSERT_FALSE(refus.has_value());

@@ -111,7 +111,7 @@ TEST_F(Fichiers, LectureDesFichiersOrdinaires) {
         {"taille maximale", [](const fs::path& p) { ecrire_texte(p, std::string(MAX, 'a')); },
          std::string(MAX, 'a')},
         {"un octet de trop", [](const fs::path& p) { ecrire_texte(p, std::string(MAX + 1, 'a')); },
-         std::unexpected(ErreurLecture::Illisible)},
+         std::unexpected(ErreurLecture::TropGros)},
         {"lien vers un fichier",
          [](const fs::path& p) {
              ecrire_texte(p.string() + ".vise", "lié");
@@ -164,7 +164,7 @@ TEST_F(Fichiers, LectureAvecTubesAttendLEcrivainCommeCat) {
     } cas[] = {
         {"court", "#.#\n.#.\n", "#.#\n.#.\n"},
         {"taille maximale", std::string(MAX, '.'), std::string(MAX, '.')},
-        {"un octet de trop", std::string(MAX + 1, '.'), std::unexpected(ErreurLecture::Illisible)},
+        {"un octet de trop", std::string(MAX + 1, '.'), std::unexpected(ErreurLecture::TropGros)},
     };
     int numero = 0;
     for (const auto& c : cas) {

@@ -108,7 +108,7 @@ TEST(Serie, ChaqueRangeeMesureeAvantLePremierBadge) {
     const auto trop = verifier_rangees(modele({texte("{nom} {titre}")}), l);
     ASSERT_FALSE(trop.has_value());
     EXPECT_EQ(trop.error().genre, ErreurRangee::Genre::MemoireDepassee);
-    EXPECT_EQ(trop.error().numero, 2u);
+    EXPECT_EQ(trop.error().ligne, 3u);
     EXPECT_EQ(trop.error().valeur, longue);
     EXPECT_GT(trop.error().total, trop.error().max);
 
@@ -119,13 +119,32 @@ TEST(Serie, ChaqueRangeeMesureeAvantLePremierBadge) {
     const auto trop_long = verifier_rangees(modele({texte("{nom}")}), texte_long);
     ASSERT_FALSE(trop_long.has_value());
     EXPECT_EQ(trop_long.error().genre, ErreurRangee::Genre::TexteTropLong);
-    EXPECT_EQ(trop_long.error().numero, 2u);
+    EXPECT_EQ(trop_long.error().ligne, 3u);
 
     const Liste vide = liste("nom;x\nAlice;1\n;2\n");
     const auto rien = verifier_rangees(modele({texte("{nom}")}), vide);
     ASSERT_FALSE(rien.has_value());
     EXPECT_EQ(rien.error().genre, ErreurRangee::Genre::RienAEnvoyer);
-    EXPECT_EQ(rien.error().numero, 2u);
+    EXPECT_EQ(rien.error().ligne, 3u);
+}
+
+// A refused row is told by the line of the file where it starts, as the reader's refusals
+// are, and by its first value that is not empty: something to search for in the list. Blank
+// lines, a header and cells holding line breaks make lines and rows differ.
+TEST(Serie, LaRangeeRefuseeEstDiteParSaLigneDansLeFichier) {
+    const Liste l = liste("nom;societe\n\nAlice;ACME\n\"Bruno\nPetit\";Initech\n;Globex\n");
+    const auto rien = verifier_rangees(modele({texte("{nom}")}), l);
+    ASSERT_FALSE(rien.has_value());
+    EXPECT_EQ(rien.error().genre, ErreurRangee::Genre::RienAEnvoyer);
+    EXPECT_EQ(rien.error().ligne, 6u);
+    EXPECT_EQ(rien.error().premiere, "Globex");
+
+    const Liste longue = liste("nom;societe\n\n\"Alice\nMartin\";" + std::string(90, 'W') + "\n");
+    const auto trop = verifier_rangees(modele({texte("{societe}")}), longue);
+    ASSERT_FALSE(trop.has_value());
+    EXPECT_EQ(trop.error().ligne, 3u);
+    EXPECT_EQ(trop.error().premiere, "Alice\nMartin");
+    EXPECT_EQ(trop.error().valeur, std::string(90, 'W'));
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ TEST(Liste, LuesCommeLesTableursLesEcrivent) {
          {{"A", "B"}},
          ';'},
         {"entete_seule", "nom;x\n", {"nom", "x"}, {}, ';'},
+        {"lignes_vides_avant_l_entete",
+         "\r\n\nnom,ville\nAlice,Lyon\n",
+         {"nom", "ville"},
+         {{"Alice", "Lyon"}},
+         ','},
     };
     for (const auto& c : cas) {
         const auto liste = lire_liste(c.texte);
@@ -85,6 +90,17 @@ TEST(Liste, LigneDeDepartDeChaqueRangee) {
     ASSERT_EQ(liste->lignes.size(), 2u);
     EXPECT_EQ(liste->lignes[0].ligne, 3u);
     EXPECT_EQ(liste->lignes[1].ligne, 5u);
+}
+
+// ASCII text as UTF-16 without a byte-order mark, little- or big-endian.
+std::string utf16(std::string_view ascii, bool gros_boutiste) {
+    std::string octets;
+    for (const char c : ascii) {
+        if (gros_boutiste) octets += '\0';
+        octets += c;
+        if (!gros_boutiste) octets += '\0';
+    }
+    return octets;
 }
 
 TEST(Liste, RefuseeAvecSaLigne) {
@@ -107,6 +123,12 @@ TEST(Liste, RefuseeAvecSaLigne) {
         {"rangee_trop_courte", "nom;x;y\nA;1\n", G::NombreDeChamps, 2, "2/3"},
         {"colonne_sans_nom", "nom;;x\n", G::ColonneSansNom, 1, ""},
         {"colonne_en_double", "nom;x;nom\n", G::ColonneEnDouble, 1, "nom"},
+        // UTF-16 is valid UTF-8 byte by byte when it holds only ASCII: its NUL bytes tell it.
+        {"utf16_sans_bom", utf16("nom;x\nA;1\n", false), G::Utf16, 1, ""},
+        {"utf16_be_sans_bom", utf16("nom;x\nA;1\n", true), G::Utf16, 1, ""},
+        {"utf16_avec_bom", "\xFF\xFE" + utf16("nom\nA\n", false), G::Utf16, 1, ""},
+        {"utf16_be_avec_bom", "\xFE\xFF" + utf16("nom\nA\n", true), G::Utf16, 1, ""},
+        {"octet_nul_apres_l_entete", std::string("nom;x\nA;\0\n", 10), G::Utf16, 1, ""},
     };
     for (const auto& c : cas) {
         const auto liste = lire_liste(c.texte);

@@ -70,6 +70,13 @@ TEST(PhrasesSerie, AnnoncesEtBilanDansLaLangue) {
             noyau::phrase(ErreurModele{ErreurModele::Genre::ColonneInconnue, 2, "prenom"},
                           colonnes),
             noyau::phrase(ErreurRangee{ErreurRangee::Genre::TexteTropLong, 4, "Wolfeschlegel"}),
+            // Line breaks inside a value become one visible mark, whatever the line end.
+            noyau::phrase_serie_branchez(2, 3, "Alice\nMartin"),
+            noyau::phrase(
+                ErreurRangee{ErreurRangee::Genre::TexteTropLong, 4, "Wolfe\r\n\nschlegel"}),
+            noyau::phrase(
+                ErreurRangee{ErreurRangee::Genre::RienAEnvoyer, 6, "", 0, 0, "Globex\rSA"}),
+            noyau::phrase(ErreurListe{ErreurListe::Genre::Utf16, 1}),
         };
     };
     noyau::essai::parler("fr");
@@ -87,6 +94,12 @@ TEST(PhrasesSerie, AnnoncesEtBilanDansLaLangue) {
                   "Le message 2 nomme la colonne « prenom », absente de la liste. Colonnes : "
                   "« nom », « ville ».",
                   "Ligne 4 de la liste : un message devient trop long avec « Wolfeschlegel ».",
+                  "Badge 2/3 — Alice / Martin : branchez-le.",
+                  "Ligne 4 de la liste : un message devient trop long avec « Wolfe / schlegel ».",
+                  "Ligne 6 de la liste (« Globex / SA ») : aucun message à envoyer une fois les "
+                  "valeurs placées.",
+                  "La liste n'est pas en UTF-8 : ses octets nuls sont ceux d'un texte en UTF-16. "
+                  "Enregistrez-la en « CSV UTF-8 ».",
               }));
     noyau::essai::parler("en");
     EXPECT_EQ(phrases(),
@@ -103,6 +116,12 @@ TEST(PhrasesSerie, AnnoncesEtBilanDansLaLangue) {
                   "Message 2 names the column “prenom”, which the list does not have. Columns: "
                   "“nom”, “ville”.",
                   "Line 4 of the list: a message becomes too long with “Wolfeschlegel”.",
+                  "Badge 2/3 — Alice / Martin: plug it in.",
+                  "Line 4 of the list: a message becomes too long with “Wolfe / schlegel”.",
+                  "Line 6 of the list (“Globex / SA”): no message to send once the values are "
+                  "filled in.",
+                  "The list is not in UTF-8: its NUL bytes are those of a UTF-16 text. Save it as "
+                  "“CSV UTF-8”.",
               }));
     noyau::essai::parler("fr");
 }

@@ -341,7 +341,7 @@ TEST_F(SerieOutil, RefusAvantLePremierBadge) {
          "Le message 1 a une accolade seule : écrivez {{ ou }} pour une accolade, {colonne} "
          "pour une valeur de la liste.\nAide : lumivane-badge serie --help\n"},
         {"ligne_trop_longue", commande({"serie", "--texte", "{nom}", "--liste", "long.csv"}), 1,
-         "Ligne 2 de la liste : les messages sont trop longs pour la mémoire du badge avec « " +
+         "Ligne 3 de la liste : les messages sont trop longs pour la mémoire du badge avec « " +
              std::string(90, 'W') + " » (" + std::to_string([] {
                  moteur::Programme p;
                  p.messages.push_back(moteur::Message{moteur::Texte{std::string(90, 'W')}});
