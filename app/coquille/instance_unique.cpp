@@ -117,15 +117,7 @@ std::expected<noyau::Descripteur, RefusVerrou> prendre_verrou_fenetre(
     std::filesystem::create_directories(*dossier_donnees, ignore);
     const auto chemin = *dossier_donnees / FICHIER_VERROU_FENETRE;
     // Never removed, never followed through a link: the window's only lock.
-    noyau::Descripteur ouvert(
-        ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
-    if (ouvert.get() < 0) return std::unexpected(RefusVerrou::Indisponible);
-    int resultat;
-    do {
-        resultat = ::flock(ouvert.get(), LOCK_EX | LOCK_NB);
-    } while (resultat != 0 && errno == EINTR);
-    if (resultat == 0) return ouvert;
-    return std::unexpected(errno == EWOULDBLOCK ? RefusVerrou::Occupe : RefusVerrou::Indisponible);
+    return noyau::verrouiller(chemin);
 }
 
 InstanceUnique::InstanceUnique(std::function<void()> montrer, QString affichage, QObject* parent)

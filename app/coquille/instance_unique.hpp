@@ -57,11 +57,9 @@ struct Accueil {
 enum class Attente { Aucune, Ecoute };
 [[nodiscard]] Accueil montrer_la_premiere(const QString& chemin, Attente attente);
 
-// Why the window's lock was not taken.
-enum class RefusVerrou {
-    Occupe,        // another window of this user and data folder holds it
-    Indisponible,  // no data folder, or its file cannot be made or opened
-};
+// Why the window's lock was not taken: Occupe, another window of this user and data folder
+// holds it; Indisponible, no data folder, or its file cannot be made or opened.
+using RefusVerrou = noyau::RefusVerrou;
 // Takes the window's lock in the data folder (made when missing), without waiting: the
 // descriptor that holds it, to keep as long as the window lives.
 [[nodiscard]] std::expected<noyau::Descripteur, RefusVerrou> prendre_verrou_fenetre(

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,18 @@ void nettoyer_temporaires(const fs::path& dossier) {
             (void)::unlinkat(fd, entree->d_name, 0);
     }
     ::closedir(flux);
+}
+
+std::expected<Descripteur, RefusVerrou> verrouiller(const std::filesystem::path& chemin) {
+    Descripteur ouvert(
+        ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    if (ouvert.get() < 0) return std::unexpected(RefusVerrou::Indisponible);
+    int resultat;
+    do {
+        resultat = ::flock(ouvert.get(), LOCK_EX | LOCK_NB);
+    } while (resultat != 0 && errno == EINTR);
+    if (resultat == 0) return ouvert;
+    return std::unexpected(errno == EWOULDBLOCK ? RefusVerrou::Occupe : RefusVerrou::Indisponible);
 }
 
 }  // namespace noyau

@@ -32,6 +32,19 @@ class Descripteur {
     int fd_;
 };
 
+// Why an exclusive lock on a file was not taken.
+enum class RefusVerrou {
+    Occupe,        // another open file description holds it
+    Indisponible,  // the file cannot be made or opened (a link in its place included)
+};
+
+// Takes an exclusive lock (flock) on the file at `chemin` without waiting, the file made
+// with mode 0600 when missing and never followed through a link, so that a link put in its
+// place locks nothing: the descriptor that holds the lock until it is closed. Lock files
+// are never removed, since removing one lets two processes lock two files.
+[[nodiscard]] std::expected<Descripteur, RefusVerrou> verrouiller(
+    const std::filesystem::path& chemin);
+
 // What a descriptor gives until its end, read no further than one byte past `max` (more
 // than `max` bytes is then too much); nothing when a read fails.
 [[nodiscard]] std::optional<std::string> lire_au_plus(int fd, std::size_t max);

@@ -12,24 +12,13 @@
 namespace noyau {
 namespace {
 
-// Why a lock was not taken.
-enum class Verrou { Occupe, Indisponible };
+using Verrou = RefusVerrou;
 
-// Takes the lock of the file without waiting: the descriptor that holds it. The file is
-// never followed through a link, so a link put in its place locks nothing.
+// The lock of a file that may have no path (no such folder): refused then.
 std::expected<Descripteur, Verrou> prendre_verrou(
     const std::optional<std::filesystem::path>& chemin) {
     if (!chemin) return std::unexpected(Verrou::Indisponible);
-    // The file is never removed: removing a lock file lets two processes lock two files.
-    Descripteur ouvert(
-        ::open(chemin->c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
-    if (ouvert.get() < 0) return std::unexpected(Verrou::Indisponible);
-    int resultat;
-    do {
-        resultat = ::flock(ouvert.get(), LOCK_EX | LOCK_NB);
-    } while (resultat != 0 && errno == EINTR);
-    if (resultat == 0) return ouvert;
-    return std::unexpected(errno == EWOULDBLOCK ? Verrou::Occupe : Verrou::Indisponible);
+    return verrouiller(*chemin);
 }
 
 // The lock of the data folder's file, the folder made first when it is missing.
