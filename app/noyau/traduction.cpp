@@ -7,6 +7,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "catalogue.hpp"
@@ -34,10 +36,17 @@ bool locale_neutre(const char* nom) {
 std::string_view activer_langue(const std::filesystem::path& dossier_catalogues) {
     // A language is ours when its catalogue is there and sound: gettext trusts the file it
     // maps, and a damaged one would end the process or show broken texts.
-    const auto disponible = [&dossier_catalogues](std::string_view code) {
-        return examiner_fichier_catalogue(dossier_catalogues / std::string(code) / "LC_MESSAGES" /
-                                          (std::string(DOMAINE_TRADUCTION) + ".mo"))
-            .has_value();
+    // Each catalogue is read and checked once, though the decision and the binding below
+    // both ask about the chosen one.
+    std::map<std::string, bool, std::less<>> examines;
+    const auto disponible = [&](std::string_view code) {
+        if (const auto vu = examines.find(code); vu != examines.end()) return vu->second;
+        const bool sain =
+            examiner_fichier_catalogue(dossier_catalogues / std::string(code) / "LC_MESSAGES" /
+                                       (std::string(DOMAINE_TRADUCTION) + ".mo"))
+                .has_value();
+        examines.emplace(code, sain);
+        return sain;
     };
     langue = decider_langue([](const char* nom) { return std::getenv(nom); }, disponible);
     // gettext reads its language from LANGUAGE first, whatever locale is set: this makes
