@@ -28,7 +28,7 @@ try {
   for (const n of TAILLES) {
     const liste = path.join(appli.dossier, `liste-${n}.csv`);
     const lignes = ['nom;ville'];
-    // Short rows: 100,000 of them stay under the 1 MB a file may have.
+    // Short rows (about 0.9 MB for 100,000): the figures are the box's, not the reading's.
     for (let k = 1; k <= n; k++) lignes.push(`${k};V`);
     writeFileSync(liste, `${lignes.join('\n')}\n`);
 

@@ -201,7 +201,7 @@ test('une série arrêtée après le premier badge reprend à la ligne 2 et ne p
 test('une liste de 100 000 lignes s’ouvre dans la boîte : ses premières lignes, « Commencer » permis, la suite à la demande', async () => {
   const longue = path.join(appli.dossier, 'longue.csv');
   const lignes = ['nom;ville'];
-  // Short rows: 100,000 of them stay under the 1 MB a file may have.
+  // Short rows (about 0.9 MB for 100,000): what is tested is the box, not the reading.
   for (let k = 1; k <= 100000; k++) lignes.push(`${k};L`);
   writeFileSync(longue, `${lignes.join('\n')}\n`);
   await page.evaluate((chemin) => {
