@@ -15,7 +15,7 @@
 # Figures go to build/debian13/mesures.txt, the ldd of each installed program to
 # build/debian13/ldd-<program>.txt. Needs root: runs itself again through sudo.
 # Every mount is made in a private mount namespace and undone on exit.
-#   scripts/debian13.sh [paquet|source|tout] [--e2e[=REGEX]]
+#   scripts/debian13.sh [paquet|source|tout|racine] [--e2e[=REGEX]]
 set -euo pipefail
 moi=$(realpath "$0")
 cd "$(dirname "$moi")/.."
@@ -26,10 +26,10 @@ e2e=0
 e2e_filtre=
 for argument in "$@"; do
   case $argument in
-    paquet | source | tout) etape=$argument ;;
+    paquet | source | tout | racine) etape=$argument ;;
     --e2e) e2e=1 ;;
     --e2e=*) e2e=1 e2e_filtre=${argument#--e2e=} ;;
-    *) echo "usage : $0 [paquet|source|tout] [--e2e[=REGEX]]" >&2; exit 2 ;;
+    *) echo "usage : $0 [paquet|source|tout|racine] [--e2e[=REGEX]]" >&2; exit 2 ;;
   esac
 done
 
@@ -328,5 +328,6 @@ case $etape in
   paquet) verifier_paquet ;;
   source) verifier_source ;;
   tout) verifier_paquet; verifier_source ;;
+  racine) ;;
 esac
 mesure "total ($etape)" "$(depuis "$debut_total")"
