@@ -13,6 +13,11 @@
 #              web view, typing latency, the series box with long lists, a long session (under Xvfb, in build/bench-fenetre)
 #   make debian13  the package installed and run on Debian 13, and the source built and
 #              tested there, in a chroot kept in build/debian13 (scripts/debian13.sh; root)
+#   make piuparts  Debian's install, upgrade and purge tester on Debian 12 and 13: the
+#              package installed, purged, and upgraded from version 0.9.0 made from the same
+#              build (scripts/piuparts.sh; root; base systems kept in build/piuparts)
+#   make captures  the pictures of the window in French and English in docs/captures/,
+#              taken again from the real window by the end-to-end suite
 #   make format  formats the C++ sources with clang-format-19 (.clang-format)
 #   make traductions  extracts the marked texts into po/lumivane-led-badge.pot and merges
 #              them into every catalogue of po/ (scripts/traductions.py)
@@ -22,7 +27,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDES ?= 180
 
-.PHONY: deps run check test package debian13 bench bench-fenetre fuzz format format-verifier traductions traductions-verifier clean
+.PHONY: deps run check test package debian13 piuparts captures bench bench-fenetre fuzz format format-verifier traductions traductions-verifier clean
 
 deps:
 	@scripts/installer-dependances.sh
@@ -67,6 +72,14 @@ DEBIAN13 ?= tout
 DEBIAN13_VERIFIER = cmake --build --preset paquet --target faux-hidapi -j $(JOBS) && JOBS=$(JOBS) scripts/debian13.sh
 debian13: package
 	$(DEBIAN13_VERIFIER) $(DEBIAN13)
+
+piuparts: package
+	scripts/piuparts.sh
+
+captures: deps
+	cmake --preset test
+	cmake --build --preset test --target lumivane-led-badge lumivane-badge faux-hidapi -j $(JOBS)
+	LUMIVANE_CAPTURES=ecrire ctest --preset test -R '^e2e\.captures$$'
 
 bench: deps
 	cmake --preset bench

@@ -13,7 +13,7 @@ paquets=(
   clang-19 libclang-rt-19-dev clang-format-19
   gettext locales qt6-translations-l10n python3-polib node-acorn
   python3 dpkg-dev lintian desktop-file-utils appstream
-  debootstrap
+  debootstrap piuparts
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)
 command -v npm >/dev/null 2>&1 || paquets+=(npm)

@@ -4,6 +4,9 @@
 import net from 'node:net';
 
 const ATOME_WM_NAME = 39;
+const ATOME_WM_NORMAL_HINTS = 40;
+const TYPE_WM_SIZE_HINTS = 41;
+const PMinSize = 1 << 4;
 const TYPE_QUELCONQUE = 0;
 
 class ConnexionX {
@@ -90,6 +93,25 @@ class ConnexionX {
     return reponse.subarray(32, 32 + octets).toString('utf8');
   }
 
+  // The smallest size the window lets a window manager give it (the PMinSize of its
+  // WM_NORMAL_HINTS), or null when it sets none.
+  async tailleMinimale(fenetre) {
+    const demande = Buffer.alloc(24);
+    demande[0] = 20; // GetProperty
+    demande.writeUInt16LE(6, 2);
+    demande.writeUInt32LE(fenetre, 4);
+    demande.writeUInt32LE(ATOME_WM_NORMAL_HINTS, 8);
+    demande.writeUInt32LE(TYPE_WM_SIZE_HINTS, 12);
+    demande.writeUInt32LE(0, 16);
+    demande.writeUInt32LE(18, 20); // the 18 words of WM_SIZE_HINTS
+    const reponse = await this.#requete(demande);
+    if (reponse[1] !== 32 || reponse.readUInt32LE(16) < 7) return null;
+    const valeurs = reponse.subarray(32);
+    if (!(valeurs.readUInt32LE(0) & PMinSize)) return null;
+    // flags, then x, y, width, height (obsolete), then min_width, min_height.
+    return { largeur: valeurs.readInt32LE(20), hauteur: valeurs.readInt32LE(24) };
+  }
+
   async geometrie(fenetre) {
     const demande = Buffer.alloc(8);
     demande[0] = 14; // GetGeometry
@@ -105,6 +127,19 @@ class ConnexionX {
     demande[0] = 43; // GetInputFocus
     demande.writeUInt16LE(1, 2);
     await this.#requete(demande);
+  }
+
+  // Moves the pointer to a point of the screen, as a person moving the mouse would.
+  async deplacerPointeur(x, y) {
+    const demande = Buffer.alloc(24);
+    demande[0] = 41; // WarpPointer
+    demande.writeUInt16LE(6, 2);
+    demande.writeUInt32LE(0, 4); // from anywhere
+    demande.writeUInt32LE(this.racine, 8);
+    demande.writeInt16LE(x, 20);
+    demande.writeInt16LE(y, 22);
+    this.prise.write(demande);
+    await this.synchroniser();
   }
 
   // A window of the whole screen, titled, mapped on top of the others; it goes with the
@@ -162,6 +197,32 @@ export async function couvrirEcran(affichage, titre) {
   return () => connexion.fermer();
 }
 
+
+// Puts the pointer in the top left corner of the screen, away from the windows the harness
+// centres on it.
+export async function ecarterPointeur(affichage) {
+  const connexion = await connecter(affichage);
+  try {
+    await connexion.deplacerPointeur(0, 0);
+  } finally {
+    connexion.fermer();
+  }
+}
+
+// The minimum size that the top-level window titled `titre` asks for: { largeur, hauteur },
+// or null when it asks for none. Windows of one pixel (Qt's client leader) are not it.
+export async function tailleMinimaleX(affichage, titre) {
+  const connexion = await connecter(affichage);
+  try {
+    for (const fenetre of await connexion.enfants(connexion.racine)) {
+      if ((await connexion.titre(fenetre)) !== titre) continue;
+      if ((await connexion.geometrie(fenetre)).largeur > 1) return await connexion.tailleMinimale(fenetre);
+    }
+    throw new Error(`aucune fenêtre « ${titre} »`);
+  } finally {
+    connexion.fermer();
+  }
+}
 
 // [{ titre, largeur, hauteur, x, y }] for the children of the root window that have a
 // title, from the bottom of the stack to its top. Without a window manager they are the
