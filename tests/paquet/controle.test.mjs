@@ -81,10 +81,21 @@ test('l’entrée de bureau garde les textes français du modèle et y ajoute ce
   for (const cle of ['GenericName', 'Comment', 'Keywords']) assert.notEqual(cles[`${cle}[en]`], cles[cle], `${cle}[en]`);
 });
 
-test('les métadonnées AppStream passent appstreamcli et annoncent le badge', () => {
+// What appstreamcli says of the installed metadata, with every pedantic remark: a list of
+// "severity:tag detail" lines (I:unknown-tag developer…). AppStream before 1.0 (Debian 12's
+// 0.16) does not know <developer> yet, the current form that replaced <developer_name>.
+function remarquesAppstream(fichier) {
+  const { statut, sortie, erreur } = executer('appstreamcli', ['validate', '--pedantic', '--no-net', '--no-color', fichier]);
+  const remarques = [...sortie.matchAll(/^([EWIP]): [^:]+:[^:]*: (.+)$/gm)].map(([, gravite, texte]) => `${gravite}:${texte.trim()}`);
+  const version = sortieDe('appstreamcli', ['--version']).match(/(\d+)\.(\d+)/);
+  return { statut, sortie: `${sortie}${erreur}`, remarques, avant1: Number(version[1]) < 1 };
+}
+
+test('les métadonnées AppStream passent appstreamcli --pedantic et annoncent le badge', () => {
   const fichier = dansPaquet(`usr/share/metainfo/${ID}.metainfo.xml`);
-  const { statut, sortie, erreur } = executer('appstreamcli', ['validate', '--no-net', fichier]);
-  assert.equal(statut, 0, `${sortie}${erreur}`);
+  const { statut, sortie, remarques, avant1 } = remarquesAppstream(fichier);
+  assert.equal(statut, 0, sortie);
+  assert.deepEqual(remarques, avant1 ? ['I:unknown-tag developer'] : [], sortie);
 
   const xml = readFileSync(fichier, 'utf8');
   assert.match(xml, /<component type="desktop-application">/);
@@ -95,14 +106,75 @@ test('les métadonnées AppStream passent appstreamcli et annoncent le badge', (
   assert.match(xml, /<p xml:lang="fr">/);
   assert.match(xml, /<release version="1\.0\.0" date="\d{4}-\d{2}-\d{2}">/);
   assert.match(xml, /<content_rating type="oars-1\.1"\/>/);
-  assert.match(xml, /<screenshot type="default">[^]*<image>https:\/\/lumivane\.example\/[^<]+<\/image>/);
+});
+
+// What a software centre shows beside the texts: which language the untranslated texts are
+// in and where their translations are, who makes it, where to get help, the input and
+// screen it needs, the colours of its banner.
+test('les métadonnées AppStream : langue source, développeur, liens, matériel et couleurs', () => {
+  const xml = readFileSync(dansPaquet(`usr/share/metainfo/${ID}.metainfo.xml`), 'utf8');
+  const elements = (balise) => [...xml.matchAll(new RegExp(`<${balise}\\b([^>]*)>([^<]*)</${balise}>`, 'g'))].map(([, attributs, texte]) => ({
+    attributs: Object.fromEntries([...attributs.matchAll(/([\w:]+)="([^"]*)"/g)].map(([, nom, valeur]) => [nom, valeur])),
+    texte: texte.trim(),
+  }));
+
+  // French is the source: a software centre in a language without a catalogue shows the
+  // French texts as French, and the gettext domain is that of the installed catalogues.
+  assert.deepEqual(elements('translation'), [{ attributs: { type: 'gettext', source_locale: 'fr_FR' }, texte: 'lumivane-led-badge' }]);
+  for (const langue of LANGUES) assert.ok(statSync(dansPaquet(catalogueInstalle(langue))).size > 0, langue);
+
+  // The developer in the current form: a reverse-DNS id of the seller's domain and a name
+  // that no catalogue translates.
+  const developpeur = xml.match(/<developer id="([^"]+)">([^]*?)<\/developer>/);
+  assert.ok(developpeur, 'pas de <developer id="…">');
+  assert.equal(developpeur[1], 'example.lumivane');
+  assert.deepEqual([...developpeur[2].matchAll(/<name\b([^>]*)>([^<]*)<\/name>/g)].map((m) => [m[1].trim(), m[2]]), [['translate="no"', 'Lumivane']]);
+  assert.doesNotMatch(xml, /<developer_name/);
+
+  // The seller's site (the package's Homepage) for every link; no public source repository.
+  const site = champ('Homepage');
+  assert.deepEqual(
+    elements('url').map((u) => [u.attributs.type, u.texte]),
+    ['homepage', 'bugtracker', 'help', 'contact'].map((type) => [type, site]),
+  );
+  assert.match(xml, /<update_contact>support@lumivane\.example<\/update_contact>/);
+
+  // The keyboard is needed to type a message, the pointer is optional; the screen must hold
+  // the window's minimum size (980 × 700, measured by the end-to-end test e2e.captures).
+  const bloc = (nom) => xml.match(new RegExp(`<${nom}>([^]*?)</${nom}>`))?.[1] ?? '';
+  assert.deepEqual([...bloc('recommends').matchAll(/<control>(\w+)<\/control>/g)].map((m) => m[1]), ['keyboard']);
+  assert.deepEqual([...bloc('supports').matchAll(/<control>(\w+)<\/control>/g)].map((m) => m[1]), ['pointing']);
+  assert.deepEqual(
+    [...bloc('recommends').matchAll(/<display_length compare="ge" side="(\w+)">(\d+)<\/display_length>/g)].map((m) => [m[1], Number(m[2])]),
+    [['longest', 980], ['shortest', 700]],
+  );
+
+  // The banner's colours are the page's own: its pale accent in a light scheme, its deep
+  // accent in a dark one.
+  const palette = Object.fromEntries(
+    [...readFileSync(path.join(SOURCE, 'ui/style.css'), 'utf8').matchAll(/--([\w-]+):\s*(#[0-9a-f]{6});/gi)].map(([, nom, couleur]) => [
+      nom,
+      couleur.toLowerCase(),
+    ]),
+  );
+  assert.deepEqual(
+    elements('color').map((c) => [c.attributs.type, c.attributs.scheme_preference, c.texte]),
+    [
+      ['primary', 'light', palette['accent-clair']],
+      ['primary', 'dark', palette['accent-texte']],
+    ],
+  );
+
+  // No picture on the seller's site can be fetched (its domain serves nothing), and AppStream
+  // takes nothing but a web address for one: the pictures stay in docs/captures.
+  assert.doesNotMatch(xml, /<screenshots?\b/);
 });
 
 // The metadata's texts, as gettext's ITS rules for AppStream cut them: each element whose
 // text is translated, its language (null for the source's) and its text, spaces folded.
 function textesMetainfo(xml) {
   const entites = { amp: '&', lt: '<', gt: '>', quot: '"', apos: "'" };
-  return [...xml.matchAll(/<(name|summary|developer_name|p|li|keyword|caption)(?: xml:lang="([^"]+)")?>([^<]*)<\/\1>/g)].map(
+  return [...xml.matchAll(/<(name|summary|p|li|keyword|caption)(?: xml:lang="([^"]+)")?>([^<]*)<\/\1>/g)].map(
     ([, balise, langue, texte]) => ({
       balise,
       langue: langue ?? null,
@@ -123,19 +195,18 @@ test('les métadonnées AppStream gardent les textes français du modèle et por
     sources,
   );
   const en = lireCatalogue(dansPaquet(catalogueInstalle('en')));
-  const traduisibles = sources.filter((s) => s.balise !== 'developer_name');
-  for (const s of traduisibles) assert.ok(en.get(s.texte), `« ${s.texte} » sans traduction dans po/en.po`);
+  // The developer's name (translate="no") is not among them: see the test above.
+  for (const s of sources) assert.ok(en.get(s.texte), `« ${s.texte} » sans traduction dans po/en.po`);
   assert.deepEqual(
     installes.filter((t) => t.langue === 'en'),
-    traduisibles.map((s) => ({ balise: s.balise, langue: 'en', texte: en.get(s.texte) })),
+    sources.map((s) => ({ balise: s.balise, langue: 'en', texte: en.get(s.texte) })),
   );
   assert.deepEqual(
     installes.filter((t) => t.langue === 'fr'),
-    traduisibles.map((s) => ({ ...s, langue: 'fr' })),
+    sources.map((s) => ({ ...s, langue: 'fr' })),
   );
-  // Only the source and the catalogues' languages; the developer's name is never translated.
+  // Only the source and the catalogues' languages.
   assert.deepEqual([...new Set(installes.map((t) => t.langue))].sort(), [null, ...LANGUES].sort());
-  assert.ok(!installes.some((t) => t.balise === 'developer_name' && t.langue));
   const resume = installes.find((t) => t.balise === 'summary' && t.langue === 'en');
   assert.notEqual(resume.texte, sources.find((s) => s.balise === 'summary').texte);
 });
