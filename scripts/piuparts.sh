@@ -126,8 +126,13 @@ tester() {
     echo "Système de base $version : debootstrap depuis $MIROIR, gardé dans $base"
     origine=(--merged-usr --save "$base")
   fi
+  # Debian 13's debconf keeps the configuration scripts it runs before unpacking in
+  # /var/cache/debconf/tmp.ci (an empty folder afterwards, made by the dependencies'
+  # installation); Debian 12's piuparts predates it.
+  local -a ignores=()
+  [ "$version" = bookworm ] || ignores=(--ignore /var/cache/debconf/tmp.ci/)
   rm -f "$journal"
-  LUMIVANE_CACHE_APT=$cache piuparts \
+  LUMIVANE_CACHE_APT=$cache piuparts "${ignores[@]}" \
     "${origine[@]}" --distribution "$version" --mirror "$MIROIR" \
     --tmpdir "$DOSSIER/tmp" --log-file "$journal" \
     --scriptsdir "$SCRIPTS" --bindmount "$cache" --ignore-regex "^$cache(/.*)?\$" \
