@@ -32,8 +32,17 @@ export const etat = {
     boucleListe: [],
   },
   // The drawing grid of the picture editor, with its keyboard cursor (column, row) and
-  // whether the keyboard drives it (the cursor is drawn only then).
-  grille: { cellule: 16, outil: 'crayon', appuye: false, valeur: true, curseur: { x: 0, y: 0 }, clavier: false },
+  // whether the keyboard drives it (the cursor is drawn only then); reconstruction is true
+  // while its cells are built again.
+  grille: {
+    cellule: 16,
+    outil: 'crayon',
+    appuye: false,
+    valeur: true,
+    curseur: { x: 0, y: 0 },
+    clavier: false,
+    reconstruction: false,
+  },
   // Memory gauge: the pending query, and whether the last answer was over the limit.
   minuterieCapacite: null,
   capaciteDepassee: false,
@@ -45,6 +54,8 @@ export const etat = {
   // after it.
   numeroEnvoi: 0,
   minuterieProgression: null,
+  // Whether the programmes list's choice is being changed by a key (it then opens nothing).
+  parcoursProgrammes: false,
   // Modals are shown one after the other: a second one waits until the first is closed.
   fileModales: Promise.resolve(),
 };
@@ -81,6 +92,17 @@ export function estVide(k) {
 
 export function estEnvoye(k) {
   return etat.programme.messages[k].actif === true && !estVide(k);
+}
+
+// The same summary in words, for screen readers: "effet Vers la gauche, vitesse 4, clignote".
+export function resumeEnMots(k) {
+  const m = etat.programme.messages[k];
+  const effet = EFFETS.find((e) => e.id === m.effet);
+  const reglages = t('effet {effet}, vitesse {vitesse}', {
+    effet: effet ? t(effet.libelle) : m.effet,
+    vitesse: nombreEcrit(m.vitesse),
+  });
+  return [reglages, m.clignotement && t('clignote'), m.bordure && t('bordure')].filter(Boolean).join(', ');
 }
 
 // The summary under a thumbnail, a list of short labels: "← vitesse 4 · clignote · bordure".

@@ -7,12 +7,14 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { demarrerPret } from './harnais.mjs';
-import { modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
-import { attendreEnvoi, attendreQue, dansLaPage, messageCourant } from './page-essai.mjs';
+import { attendre, modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
+import { attendreEnvoi, attendreQue, chargerProgramme, dansLaPage, messageCourant, messageImage, programmeDe } from './page-essai.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
-// The ring's colour: the accent's deeper shade of the palette (#e3650a).
-const ANNEAU = 'rgb(227, 101, 10)';
+// The ring's colour: the accent's deep shade (#803300), and on the dark drawing grid the
+// accent itself (#ff7a1a).
+const ANNEAU = 'rgb(128, 51, 0)';
+const ANNEAU_GRILLE = 'rgb(255, 122, 26)';
 
 let appli;
 let page;
@@ -60,7 +62,8 @@ const arbre = () => page.accessibility.snapshot();
 
 // The focused control as a screen reader names it ({ role, name, checked, … }), and the
 // ring a person sees around it: its own outline, or for a switch, the outline of the drawn
-// switch beside its hidden box.
+// switch beside its hidden box; with the colours it lies between: the control's own
+// background (when it has one) and the first background behind it.
 async function focus() {
   const noeud = chercher(await arbre(), (n) => n.focused);
   const anneau = await page.evaluate(() => {
@@ -68,13 +71,42 @@ async function focus() {
     if (!e || e === document.body) return null;
     const dessine = e.closest('.interrupteur') ? e.closest('.interrupteur').querySelector('.glissiere') : e;
     const s = getComputedStyle(dessine);
-    return { style: s.outlineStyle, largeur: parseFloat(s.outlineWidth), couleur: s.outlineColor };
+    const opaque = (c) => c !== 'rgba(0, 0, 0, 0)' && c !== 'transparent';
+    let derriere = dessine.parentElement;
+    while (derriere && !opaque(getComputedStyle(derriere).backgroundColor)) derriere = derriere.parentElement;
+    return {
+      style: s.outlineStyle,
+      largeur: parseFloat(s.outlineWidth),
+      couleur: s.outlineColor,
+      voisins: [s.backgroundColor, getComputedStyle(derriere ?? document.body).backgroundColor].filter(opaque),
+    };
   });
   return { ...noeud, anneau };
 }
 
+// The contrast ratio of two colours written rgb(r, g, b).
+function contraste(a, b) {
+  const luminance = (c) => {
+    const [r, v, b] = c.match(/\d+/g).slice(0, 3).map((x) => {
+      const y = Number(x) / 255;
+      return y <= 0.04045 ? y / 12.92 : ((y + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * v + 0.0722 * b;
+  };
+  const [l1, l2] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (l1 + 0.05) / (l2 + 0.05);
+}
+
+// A ring of the page's colour, at least 2 px wide, at least 3:1 against what it lies between.
 function anneauVisible(f) {
-  return !!f.anneau && f.anneau.style !== 'none' && f.anneau.largeur >= 2 && f.anneau.couleur === ANNEAU;
+  const attendu = f.role === 'gridcell' ? ANNEAU_GRILLE : ANNEAU;
+  return (
+    !!f.anneau &&
+    f.anneau.style !== 'none' &&
+    f.anneau.largeur >= 2 &&
+    f.anneau.couleur === attendu &&
+    f.anneau.voisins.every((v) => contraste(f.anneau.couleur, v) >= 3)
+  );
 }
 
 const decrire = (f) => `${f.role} « ${f.name} »`;
@@ -87,8 +119,8 @@ async function appuyer(touche, message) {
   return f;
 }
 
-// Presses Tab (Shift+Tab backwards) until the focused control is `role` « nom », checking
-// the ring at every stop on the way. Gives the stops passed.
+// Presses Tab (Shift+Tab backwards) until the focused control is `role` « nom » (`nom` a
+// text, or a pattern), checking the ring at every stop on the way. Gives the stops passed.
 async function tabulerVers(role, nom, { arriere = false, max = 80 } = {}) {
   const passes = [];
   for (let i = 0; i < max; i++) {
@@ -98,7 +130,7 @@ async function tabulerVers(role, nom, { arriere = false, max = 80 } = {}) {
     const f = await focus();
     assert.ok(anneauVisible(f), `focus sans anneau visible sur ${decrire(f)} (${JSON.stringify(f.anneau)})`);
     passes.push(f);
-    if (f.role === role && f.name === nom) return passes;
+    if (f.role === role && (nom instanceof RegExp ? nom.test(f.name) : f.name === nom)) return passes;
   }
   assert.fail(`${role} « ${nom} » non atteint en ${max} tabulations : ${passes.map(decrire).join(', ')}`);
 }
@@ -127,7 +159,7 @@ const bordCellule = (x, y) =>
 
 test('Tab parcourt la page dans l’ordre de lecture, une étape par groupe, l’anneau toujours visible', async () => {
   const passes = await tabulerVers('button', 'ENVOYER AU BADGE');
-  const envoyer = Array.from({ length: 8 }, () => 'checkbox « Envoyer »');
+  const envoyer = Array.from({ length: 8 }, (_, k) => `checkbox « Envoyer le message ${k + 1} »`);
   assert.deepEqual(passes.map(decrire), [
     'combobox « Mes programmes »',
     'button « Enregistrer »',
@@ -136,26 +168,13 @@ test('Tab parcourt la page dans l’ordre de lecture, une étape par groupe, l�
     "button « Plus d'options »",
     'listitem « Message 1 »',
     ...envoyer,
-    'button « ▶ Lire ce message »',
-    'button « ▶▶ Lire tous les messages »',
+    'button « Lire ce message »',
+    'button « Lire tous les messages »',
     'tab « Texte »',
     'textbox « Votre texte »',
     'radio « Standard »',
+    // The symbols' toolbar is one stop.
     'button « cœur »',
-    'button « étoile »',
-    'button « visage souriant »',
-    'button « note de musique »',
-    'button « notes de musique »',
-    'button « euro »',
-    'button « flèche vers la gauche »',
-    'button « flèche vers la droite »',
-    'button « flèche vers le haut »',
-    'button « flèche vers le bas »',
-    'button « coche »',
-    'button « guillemet ouvrant »',
-    'button « guillemet fermant »',
-    'button « degré »',
-    'button « points de suspension »',
     'radio « Vers la gauche »',
     'slider « Vitesse : 4 / 8 »',
     'checkbox « Clignotement »',
@@ -189,13 +208,13 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   await tabulerVers('tab', 'Texte', { arriere: true });
   const onglet = await appuyer('ArrowRight');
   assert.deepEqual([onglet.name, onglet.selected], ['Image / dessin', true]);
-  await tabulerVers('button', 'Texte → dessin');
+  await tabulerVers('button', 'Texte en dessin');
   await appuyer('Enter');
   await attendreQue(page, (s) => s.message.contenu.lignes?.some((l) => l.includes('#')));
   const avant = await lignes();
 
   // Three cells toggled from the keyboard: (2, 3), then (3, 3), then (3, 4).
-  await tabulerVers('application', 'Dessin point par point');
+  await tabulerVers('gridcell', /^colonne /);
   for (const touche of ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowDown']) await appuyer(touche);
   await appuyer('Space');
   await appuyer('ArrowRight');
@@ -245,20 +264,27 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
 test('une boîte garde le focus, se ferme par Échap sans rien faire et le rend à ce qui l’a ouverte', async () => {
   await ecrire('Gardé');
   await tabulerVers('button', 'Nouveau');
-  const effacer = await appuyer('Enter');
+  // A box that erases starts on "Annuler".
+  const annuler = await appuyer('Enter');
   await modaleOuverte('Nouveau');
-  assert.equal(decrire(effacer), 'button « Effacer »');
+  assert.equal(decrire(annuler), 'button « Annuler »');
   // Tab and Shift+Tab go round the box's two buttons.
-  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   assert.equal(decrire(await appuyer('Tab')), 'button « Effacer »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   await page.keyboard.down('Shift');
-  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   assert.equal(decrire(await appuyer('Tab')), 'button « Effacer »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   await page.keyboard.up('Shift');
   // Escape cancels: nothing erased, the focus back on "Nouveau".
   const retour = await appuyer('Escape');
   await modaleFermee();
   assert.equal(decrire(retour), 'button « Nouveau »');
+  assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
+  // Enter twice on "Nouveau" opens the box and cancels it: the messages stay.
+  await appuyer('Enter');
+  await modaleOuverte('Nouveau');
+  await appuyer('Enter');
+  await modaleFermee();
   assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
 });
 
@@ -358,23 +384,78 @@ test('la liste des messages se parcourt aux flèches, le message choisi suit', a
   }
   // The list is one Tab stop: from message 8, Tab goes to its check box, not to another message.
   const suivant = await appuyer('Tab');
-  assert.equal(decrire(suivant), 'checkbox « Envoyer »');
+  assert.equal(decrire(suivant), 'checkbox « Envoyer le message 8 »');
 });
 
-test('la grille au clavier : curseur dessiné, bords, Début et Fin, chaque case annoncée', async () => {
+test('la barre des symboles : une étape de Tab, les flèches s’y déplacent sans insérer, Entrée insère', async () => {
+  await tabulerVers('button', 'cœur');
+  const barre = chercher(await page.accessibility.snapshot({ interestingOnly: false }), (n) => n.role === 'toolbar');
+  assert.equal(barre?.name, 'Symboles');
+  const cas = [
+    ['ArrowRight', 'étoile'],
+    ['End', 'points de suspension'],
+    ['ArrowRight', 'cœur'],
+    ['ArrowLeft', 'points de suspension'],
+    ['Home', 'cœur'],
+    ['ArrowDown', 'étoile'],
+  ];
+  for (const [touche, nom] of cas) assert.equal(decrire(await appuyer(touche)), `button « ${nom} »`, touche);
+  assert.equal((await messageCourant(page)).contenu.texte, '');
+  // Enter inserts the symbol and goes back to the text; Tab comes back to the symbol last reached.
+  assert.equal(decrire(await appuyer('Enter')), 'textbox « Votre texte »');
+  await attendreQue(page, (s) => s.message.contenu.texte === '★');
+  assert.equal(decrire(await appuyer('Tab')), 'radio « Standard »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « étoile »');
+  assert.equal(decrire(await appuyer('Tab')), 'radio « Vers la gauche »');
+});
+
+test('« Mes programmes » : les flèches parcourent les noms sans rien ouvrir, Entrée ouvre', async () => {
+  for (const nom of ['Alpha', 'Bêta']) {
+    await page.evaluate(
+      (n) => window.hote.invoquer('enregistrer_programme', { programme: { nom: n, messages: [{ ...messageVide(), contenu: { type: 'texte', texte: n, police: 'standard' } }] } }),
+      nom,
+    );
+  }
+  await page.evaluate(() => rafraichirListeProgrammes(''));
+  await ecrire('Gardé');
+  await depuisLeHaut();
+  await tabulerVers('combobox', 'Mes programmes');
+  for (const [touche, valeur] of [
+    ['ArrowDown', 'Alpha'],
+    ['ArrowDown', 'Bêta'],
+    ['ArrowUp', 'Alpha'],
+  ]) {
+    await page.keyboard.press(touche);
+    await attendre(150);
+    assert.equal(await page.$eval('#liste-programmes', (l) => l.value), valeur, touche);
+    assert.equal(await page.$eval('#modale', (m) => m.hidden), true, `${touche} n’ouvre rien`);
+  }
+  assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
+  // Enter asks to open the programme chosen.
+  await page.keyboard.press('Enter');
+  await modaleOuverte('Ouvrir un programme');
+  assert.equal(
+    await page.$eval('#modale-corps', (c) => c.textContent),
+    'Remplacer vos 8 messages actuels par le programme « Alpha » ?',
+  );
+  await appuyer('Enter');
+  await modaleFermee();
+  await attendreQue(page, (s) => s.message.contenu.texte === 'Alpha');
+});
+
+test('la grille au clavier : une cellule focalisée à la fois, nommée, curseur dessiné, bords, Début et Fin', async () => {
   await page.click('.onglet[data-mode="image"]');
   await depuisLeHaut();
-  const annonce = async () => {
-    const noeud = chercher(await arbre(), (n) => typeof n.name === 'string' && n.name.startsWith('colonne '));
-    return noeud?.name;
-  };
-  await tabulerVers('application', 'Dessin point par point');
-  // The cursor is drawn on the cell announced (where an earlier use of the grid left it).
-  const [, colonne, ligne] = (await annonce()).match(/^colonne (\d+), ligne (\d+), (allumée|éteinte)$/);
+  const f = await tabulerVers('gridcell', /^colonne /).then((passes) => passes.at(-1));
+  // The grid, named, holds the cell; the cursor is drawn on the focused cell (where an
+  // earlier use of the grid left it).
+  const grille = chercher(await page.accessibility.snapshot({ interestingOnly: false }), (n) => n.role === 'grid');
+  assert.equal(grille.name, 'Dessin point par point');
+  const [, colonne, ligne] = f.name.match(/^colonne (\d+), ligne (\d+), (allumée|éteinte)$/);
   assert.equal(await bordCellule(colonne - 1, ligne - 1), 'rgb(255, 255, 255)', 'curseur dessiné');
   await appuyer('Home');
   for (let i = 0; i < 10; i++) await appuyer('ArrowUp');
-  assert.equal(await annonce(), 'colonne 1, ligne 1, éteinte');
+  assert.equal((await focus()).name, 'colonne 1, ligne 1, éteinte');
   const cas = [
     ['ArrowLeft', 'colonne 1, ligne 1, éteinte', [0, 0]],
     ['ArrowUp', 'colonne 1, ligne 1, éteinte', [0, 0]],
@@ -387,18 +468,54 @@ test('la grille au clavier : curseur dessiné, bords, Début et Fin, chaque case
     ['Space', 'colonne 1, ligne 2, éteinte', [0, 1]],
   ];
   for (const [touche, attendu, [x, y]] of cas) {
-    await appuyer(touche);
-    await page.waitForFunction((a) => document.getElementById('grille-annonce').textContent === a, {}, attendu);
-    assert.equal(await annonce(), attendu, touche);
+    const apres = await appuyer(touche);
+    assert.deepEqual([apres.role, apres.name], ['gridcell', attendu], touche);
     assert.equal(await bordCellule(x, y), 'rgb(255, 255, 255)', `curseur en ${x}, ${y}`);
   }
+  // One cell of the grid is a Tab stop, the focused one.
+  assert.deepEqual(
+    await page.$$eval('#grille-cases [role="gridcell"]', (cases) => cases.filter((c) => c.tabIndex === 0).map((c) => c === document.activeElement)),
+    [true],
+  );
   for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowDown');
-  assert.equal(await annonce(), 'colonne 1, ligne 11, éteinte');
+  assert.equal((await focus()).name, 'colonne 1, ligne 11, éteinte');
   assert.deepEqual(
     (await lignes()).map((l) => l.indexOf('#')),
     [43, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1],
   );
-  // Leaving the grid hides the cursor.
+  // Leaving the grid hides the cursor; Shift+Tab comes back to the cell it left.
   await appuyer('Tab');
   assert.notEqual(await bordCellule(0, 10), 'rgb(255, 255, 255)');
+  await page.keyboard.down('Shift');
+  const retour = await appuyer('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(retour.name, 'colonne 1, ligne 11, éteinte');
+});
+
+test('une grille large : les cellules de la page du curseur seulement, qui suivent le curseur', async () => {
+  const image = Array.from({ length: 11 }, () => '.'.repeat(512));
+  image[0] = `${'.'.repeat(50)}#${'.'.repeat(461)}`;
+  await chargerProgramme(page, programmeDe(messageImage(image)));
+  await depuisLeHaut();
+  await tabulerVers('gridcell', /^colonne /);
+  await appuyer('Home');
+  for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowUp');
+  const cellules = () =>
+    page.$$eval('#grille-cases [role="gridcell"]', (cases) => [cases.length, cases[0].getAttribute('aria-label'), cases.at(-1).getAttribute('aria-label')]);
+  assert.deepEqual(await cellules(), [11 * 48, 'colonne 1, ligne 1, éteinte', 'colonne 48, ligne 11, éteinte']);
+  assert.equal(await page.$eval('#grille-cases', (g) => g.getAttribute('aria-colcount')), '512');
+  for (let i = 0; i < 50; i++) await page.keyboard.press('ArrowRight');
+  const f = await focus();
+  assert.deepEqual([f.role, f.name], ['gridcell', 'colonne 51, ligne 1, allumée']);
+  assert.deepEqual(await cellules(), [11 * 48, 'colonne 49, ligne 1, éteinte', 'colonne 96, ligne 11, éteinte']);
+  // The focused cell lies over the column it names.
+  const ecart = await page.evaluate(() => {
+    const c = document.activeElement.getBoundingClientRect();
+    const g = document.getElementById('grille').getBoundingClientRect();
+    return Math.abs(c.left - (g.left + (50 * g.width) / 512));
+  });
+  assert.ok(ecart < 1, `cellule décalée de ${ecart} px`);
+  await appuyer('End');
+  assert.equal((await focus()).name, 'colonne 512, ligne 1, éteinte');
+  assert.equal((await cellules())[0], 11 * 32);
 });
