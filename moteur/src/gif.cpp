@@ -128,7 +128,9 @@ std::vector<unsigned> delais_centiemes(std::span<const unsigned> durees_ms) {
 
 std::expected<std::string, ErreurGif> ecrire_gif(std::span<const Etape> etapes, unsigned echelle) {
     if (echelle < ECHELLE_GIF_MIN || echelle > ECHELLE_GIF_MAX)
+        // NON-TRADUIT: details for developers, never shown to the user
         return std::unexpected(ErreurGif{"échelle hors de 1..3"});
+    // NON-TRADUIT: details for developers, never shown to the user
     if (etapes.empty()) return std::unexpected(ErreurGif{"aucune étape"});
 
     std::vector<Plan> plans;
