@@ -1,7 +1,9 @@
-import { estEnvoye, etat } from './etat.js';
+import { estEnvoye, etat, programmeMoteur } from './etat.js';
+import { t } from './langue.js';
+import { texteErreur } from './programme.js';
 import { intervalle, lignesVersFonction, sequence } from './sequences.js';
 import { N } from './vocabulaire.js';
-import { dessinerMatrice, el } from './vue.js';
+import { dessinerMatrice, el, statut } from './vue.js';
 
 // The animated preview: the player steps through the sequences of sequences.js at the
 // message's speed, queues messages and loops.
@@ -66,6 +68,36 @@ export function tic() {
   etat.apercu.minuterie = setTimeout(tic, delai);
 }
 
+// The preview as an animated GIF: the current message or every message in order, at the
+// size chosen, to the file the save dialog gives. The application draws it with the same
+// frames and steps as this preview.
+export async function exporterGif() {
+  if (etat.exportGif) return;
+  const tout = el('gif-contenu').value === 'tout';
+  const echelle = Number(el('gif-echelle').value);
+  // A name may hold slashes; the proposed file name must stay a name, not a path.
+  // TRANSLATORS: the file name proposed when the programme has no name (".gif" is added).
+  const base = (etat.programme.nom || t('mes-messages')).replace(/[/\\]/g, '_');
+  const nom = tout ? base : `${base}-${etat.courant + 1}`;
+  const chemin = await window.hote.choisirGifAEnregistrer(`${nom}.gif`);
+  if (!chemin) return;
+  etat.exportGif = true;
+  statut(t('Export du GIF en cours…'));
+  try {
+    const r = await window.hote.invoquer('exporter_gif', {
+      chemin,
+      programme: programmeMoteur(),
+      numero_message: tout ? 0 : etat.courant + 1,
+      echelle,
+    });
+    statut(r.phrase, 'ok');
+  } catch (e) {
+    statut(texteErreur(e), 'erreur');
+  } finally {
+    etat.exportGif = false;
+  }
+}
+
 export function brancherApercu() {
   etat.apercu.ctx = el('apercu').getContext('2d');
   dessinerApercuStatique();
@@ -73,4 +105,5 @@ export function brancherApercu() {
   el('btn-lire-tout').addEventListener('click', () =>
     lancerLecture(Array.from({ length: N }, (_, k) => k), false),
   );
+  el('btn-gif').addEventListener('click', exporterGif);
 }

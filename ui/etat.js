@@ -11,6 +11,8 @@ export const etat = {
   courant: 0,
   debug: false,
   envoiEnCours: false,
+  // A GIF of the preview is being written: a second click waits for it.
+  exportGif: false,
   // The last render of each message, and the number of its latest request: an answer
   // that is not for the latest request is dropped.
   rendus: new Array(N).fill(null),

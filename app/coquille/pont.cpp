@@ -16,6 +16,9 @@ using noyau::_;
 QString filtre() {
     return QString::fromUtf8(_("Programme Lumivane LED Badge")) + QLatin1String(" (*.json)");
 }
+QString filtre_gif() {
+    return QString::fromUtf8(_("Image GIF animée")) + QLatin1String(" (*.gif)");
+}
 QString filtre_liste() {
     return QString::fromUtf8(_("Liste CSV")) + QLatin1String(" (*.csv *.txt)");
 }
@@ -75,6 +78,10 @@ void Pont::choisirFichierAEnregistrer(int id, const QString& nomPropose) {
     choisirFichier(id, Choix::Enregistrer, nomPropose);
 }
 
+void Pont::choisirGifAEnregistrer(int id, const QString& nomPropose) {
+    choisirFichier(id, Choix::EnregistrerGif, nomPropose);
+}
+
 void Pont::choisirListeAOuvrir(int id) {
     choisirFichier(id, Choix::OuvrirListe, {});
 }
@@ -82,15 +89,18 @@ void Pont::choisirListeAOuvrir(int id) {
 void Pont::choisirFichier(int id, Choix choix, const QString& nomPropose) {
     QString dossier = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (dossier.isEmpty() || !QDir(dossier).exists()) dossier = QDir::homePath();
-    const char* titre = choix == Choix::Enregistrer   ? _("Enregistrer le programme")
-                        : choix == Choix::OuvrirListe ? _("Choisir la liste de la série")
-                                                      : _("Ouvrir un programme");
-    auto* dialogue = new QFileDialog(fenetre_, QString::fromUtf8(titre), dossier,
-                                     choix == Choix::OuvrirListe ? filtre_liste() : filtre());
+    const char* titre = choix == Choix::Enregistrer      ? _("Enregistrer le programme")
+                        : choix == Choix::EnregistrerGif ? _("Exporter l'aperçu en GIF")
+                        : choix == Choix::OuvrirListe    ? _("Choisir la liste de la série")
+                                                         : _("Ouvrir un programme");
+    const QString filtre_choisi = choix == Choix::OuvrirListe      ? filtre_liste()
+                                  : choix == Choix::EnregistrerGif ? filtre_gif()
+                                                                   : filtre();
+    auto* dialogue = new QFileDialog(fenetre_, QString::fromUtf8(titre), dossier, filtre_choisi);
     dialogue->setAttribute(Qt::WA_DeleteOnClose);
-    if (choix == Choix::Enregistrer) {
+    if (choix == Choix::Enregistrer || choix == Choix::EnregistrerGif) {
         dialogue->setAcceptMode(QFileDialog::AcceptSave);
-        dialogue->setDefaultSuffix("json");
+        dialogue->setDefaultSuffix(choix == Choix::EnregistrerGif ? "gif" : "json");
         if (!nomPropose.isEmpty()) dialogue->selectFile(nomPropose);
     } else {
         dialogue->setAcceptMode(QFileDialog::AcceptOpen);

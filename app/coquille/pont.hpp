@@ -25,6 +25,8 @@ class Pont : public QObject {
     Q_INVOKABLE void invoquer(int id, const QString& commande, const QString& arguments);
     Q_INVOKABLE void choisirFichierAOuvrir(int id);
     Q_INVOKABLE void choisirFichierAEnregistrer(int id, const QString& nomPropose);
+    // The file of the preview's GIF (*.gif).
+    Q_INVOKABLE void choisirGifAEnregistrer(int id, const QString& nomPropose);
     // The list of a badge series (CSV).
     Q_INVOKABLE void choisirListeAOuvrir(int id);
 
@@ -34,7 +36,7 @@ class Pont : public QObject {
     void evenement(const QString& nom, const QString& charge);
 
   private:
-    enum class Choix { Ouvrir, Enregistrer, OuvrirListe };
+    enum class Choix { Ouvrir, Enregistrer, OuvrirListe, EnregistrerGif };
     void choisirFichier(int id, Choix choix, const QString& nomPropose);
 
     const noyau::TableCommandes& table_;

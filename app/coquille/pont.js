@@ -60,6 +60,10 @@
     choisirFichierAOuvrir() {
       return demander((objet, id) => objet.choisirFichierAOuvrir(id));
     },
+    choisirGifAEnregistrer(nomPropose) {
+      const nom = nomPropose === undefined || nomPropose === null ? '' : String(nomPropose);
+      return demander((objet, id) => objet.choisirGifAEnregistrer(id, nom));
+    },
     choisirListeAOuvrir() {
       return demander((objet, id) => objet.choisirListeAOuvrir(id));
     },

@@ -19,6 +19,7 @@
 
 #include "arret_serie.hpp"
 #include "hote.hpp"
+#include "moteur/gif.hpp"
 #include "moteur/modele.hpp"
 #include "suivi_badge.hpp"
 
@@ -69,6 +70,21 @@ inline std::optional<std::size_t> numero(const Json& valeur) {
     return std::nullopt;
 }
 
+// A scale of the preview's GIF.
+inline std::optional<unsigned> echelle_gif(const Json& valeur) {
+    if (!valeur.is_number_unsigned()) return std::nullopt;
+    const auto n = valeur.get<std::uint64_t>();
+    if (n < moteur::ECHELLE_GIF_MIN || n > moteur::ECHELLE_GIF_MAX) return std::nullopt;
+    return static_cast<unsigned>(n);
+}
+
+// A message's place from 1, or 0 for the whole programme.
+inline std::optional<std::size_t> numero_ou_tout(const Json& valeur) {
+    if (valeur.is_number_unsigned() && valeur.get<std::uint64_t>() <= moteur::EMPLACEMENTS)
+        return static_cast<std::size_t>(valeur.get<std::uint64_t>());
+    return std::nullopt;
+}
+
 inline constexpr Argument<moteur::Message> message{"message",
                                                    objet<moteur::Message, moteur::lire_message>};
 inline constexpr Argument<moteur::Programme> programme{
@@ -78,6 +94,8 @@ inline constexpr Argument<std::string> nom{"nom", texte};
 inline constexpr Argument<std::string> chemin{"chemin", texte};
 inline constexpr Argument<std::size_t> depuis{"depuis", numero};
 inline constexpr Argument<std::string> empreinte{"empreinte", texte};
+inline constexpr Argument<unsigned> echelle{"echelle", echelle_gif};
+inline constexpr Argument<std::size_t> numero_message{"numero_message", numero_ou_tout};
 
 }  // namespace argument
 
@@ -183,6 +201,9 @@ inline constexpr std::size_t TAILLE_MAX_ARGUMENTS = 1024 * 1024;
 void ajouter_commandes_moteur(TableCommandes&);  // rendre, capacite, rapports_debug, version,
                                                  // langue
 void ajouter_commandes_serie(TableCommandes&);   // verifier_serie, serie, arreter_serie
+// exporter_gif {chemin, programme, numero_message (0 for all), echelle}, a task: writes the
+// preview's GIF and answers {images, octets, duree_ms, phrase}.
+void ajouter_commandes_apercu(TableCommandes&);
 
 // lister_programmes, charger_programme, enregistrer_programme, supprimer_programme,
 // fichier_programme, sauver_session, charger_session, importer_fichier, exporter_fichier,

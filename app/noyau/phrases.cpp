@@ -1,6 +1,7 @@
 #include "phrases.hpp"
 
 #include "boucle_serie.hpp"
+#include "export_gif.hpp"
 #include "gabarit.hpp"
 #include "liste.hpp"
 #include "moteur/encodage.hpp"
@@ -190,6 +191,20 @@ std::string a_citer(std::string_view valeur) {
 }
 
 }  // namespace
+
+std::string phrase(ErreurExportGif erreur, std::string_view chemin) {
+    if (erreur == ErreurExportGif::RienAExporter)
+        return _(
+            "Rien à exporter : aucun des messages choisis n'est affiché (vide ou "
+            "désactivé).");
+    return remplir(_("Impossible d'écrire le GIF « {chemin} » : vérifiez le dossier et la place "
+                     "libre."),
+                   {{"chemin", chemin}});
+}
+
+std::string phrase_gif_exporte(std::string_view chemin) {
+    return remplir(_("Aperçu exporté en GIF : « {chemin} »."), {{"chemin", chemin}});
+}
 
 std::string phrase_fichier_introuvable(std::string_view chemin) {
     return remplir(_("Fichier introuvable : « {chemin} »."), {{"chemin", chemin}});

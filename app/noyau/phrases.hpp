@@ -23,12 +23,13 @@ struct PanneFilUsb;
 
 namespace noyau {
 
-enum class ErreurStockage;  // stockage.hpp
-enum class RefusEnvoi;      // suivi_badge.hpp
-struct ErreurListe;         // liste.hpp
-struct ErreurModele;        // gabarit.hpp
-struct ErreurRangee;        // gabarit.hpp
-struct Consigne;            // boucle_serie.hpp
+enum class ErreurStockage;   // stockage.hpp
+enum class ErreurExportGif;  // export_gif.hpp
+enum class RefusEnvoi;       // suivi_badge.hpp
+struct ErreurListe;          // liste.hpp
+struct ErreurModele;         // gabarit.hpp
+struct ErreurRangee;         // gabarit.hpp
+struct Consigne;             // boucle_serie.hpp
 
 // ---------------------------------------------------------------- the command table
 
@@ -68,6 +69,13 @@ struct Consigne;            // boucle_serie.hpp
 // could not be put aside.
 [[nodiscard]] std::string phrase_session_mise_de_cote(std::string_view chemin);
 [[nodiscard]] std::string phrase_session_bloquee(std::string_view chemin);
+
+// ---------------------------------------------------------------- the preview's GIF
+
+// Why the GIF was not written to `chemin` (UTF-8 text).
+[[nodiscard]] std::string phrase(ErreurExportGif, std::string_view chemin);
+// The GIF written to `chemin`.
+[[nodiscard]] std::string phrase_gif_exporte(std::string_view chemin);
 
 // ---------------------------------------------------------------- badge series
 

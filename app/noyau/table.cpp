@@ -10,6 +10,7 @@ TableCommandes table_commandes() {
     ajouter_commandes_stockage(table);
     ajouter_commandes_envoi(table);
     ajouter_commandes_serie(table);
+    ajouter_commandes_apercu(table);
     return table;
 }
 

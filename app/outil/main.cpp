@@ -147,6 +147,7 @@ CLI::App* sous_commande(CLI::App& app, const char* nom, const char* description)
 struct Saisie {
     Source source;
     bool debug = false;
+    DemandeGif gif;
     std::string aide_de;
     DemandeSerie serie;
 };
@@ -229,6 +230,26 @@ void options_serie(CLI::App& commande, Saisie& saisie) {
           "dit d'où reprendre ; statut 0 quand tous les badges sont programmés, 1 sinon."));
 }
 
+void options_apercu(CLI::App& commande, Saisie& saisie) {
+    ajouter_options_source(commande, saisie.source);
+    DemandeGif& gif = saisie.gif;
+    gif.option_gif = commande
+                         .add_option("--gif", gif.fichier,
+                                     _("Écrit l'aperçu animé dans ce fichier GIF, au lieu\n"
+                                       "de montrer les messages"))
+                         ->type_name(_("FICHIER.gif"));
+    gif.option_message = commande
+                             .add_option("--message", gif.message,
+                                         _("Avec --gif : le message K seul (de 1 à 8), au lieu\n"
+                                           "de tout le programme joué dans l'ordre"))
+                             ->type_name("K");
+    gif.option_echelle = commande
+                             .add_option("--echelle", gif.echelle,
+                                         _("Avec --gif : la taille des LED, 1, 2 ou 3 (1 par\n"
+                                           "défaut ; 2 est la taille de l'aperçu de la fenêtre)"))
+                             ->type_name("N");
+}
+
 void options_aide(CLI::App& commande, Saisie& saisie) {
     commande.add_option(_("COMMANDE"), saisie.aide_de, _("La commande dont afficher l'aide"))
         ->type_name("");
@@ -272,7 +293,12 @@ int travail_serie(Lancement& lancement) {
 }
 
 int travail_apercu(Lancement& lancement) {
-    return avec_programme(lancement, [&lancement](const moteur::Json& programme) {
+    const DemandeGif& gif = lancement.saisie.gif;
+    if (const auto refus = verifier_demande_gif(gif))
+        return terminer(Sortie(std::unexpected(*refus)), lancement);
+    return avec_programme(lancement, [&lancement, &gif](const moteur::Json& programme) {
+        if (gif.option_gif->count() > 0)
+            return apercu_gif(lancement.table, lancement.contexte, programme, gif);
         return apercu(lancement.table, lancement.contexte, programme);
     });
 }
@@ -326,7 +352,7 @@ constexpr SousCommande SOUS_COMMANDES[] = {
      N_("Programme des badges l'un après l'autre, chacun avec\nsa ligne de la liste (--liste)"),
      options_serie, travail_serie},
     {"apercu", N_("Montre les messages qui seraient envoyés et la\nmémoire qu'ils occupent"),
-     options_source, travail_apercu},
+     options_apercu, travail_apercu},
     {"rapports", N_("Affiche les rapports USB que l'envoi écrirait"), options_source,
      travail_rapports},
     {"programmes", N_("Liste les programmes enregistrés, un par ligne"), nullptr,

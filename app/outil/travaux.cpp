@@ -1,6 +1,9 @@
 #include "travaux.hpp"
 
+#include <filesystem>
+
 #include "envoi.hpp"
+#include "moteur/gif.hpp"
 #include "moteur/transport.hpp"
 #include "phrases.hpp"
 #include "traduction.hpp"
@@ -71,6 +74,38 @@ Sortie apercu(const noyau::TableCommandes& table, noyau::Contexte& contexte,
                      {{"memoire", capacite->at("texte").get<std::string>()}}) +
              "\n";
     return texte;
+}
+
+std::optional<Refus> verifier_demande_gif(const DemandeGif& gif) {
+    const auto invalide = [](std::string_view option) {
+        return usage(remplir(_("Valeur invalide pour « {option} »."), {{"option", option}}));
+    };
+    for (const CLI::Option* option : {gif.option_message, gif.option_echelle})
+        if (option->count() > 0 && gif.option_gif->count() == 0)
+            return usage(remplir(_("L'option « {option} » ne va qu'avec « --gif »."),
+                                 {{"option", option->get_name()}}));
+    if (gif.option_gif->count() > 0 && gif.fichier.empty()) return invalide("--gif");
+    if (gif.option_message->count() > 0 && (gif.message < 1 || gif.message > moteur::EMPLACEMENTS))
+        return invalide("--message");
+    if (gif.echelle < moteur::ECHELLE_GIF_MIN || gif.echelle > moteur::ECHELLE_GIF_MAX)
+        return invalide("--echelle");
+    return std::nullopt;
+}
+
+Sortie apercu_gif(const noyau::TableCommandes& table, noyau::Contexte& contexte,
+                  const Json& programme, const DemandeGif& gif) {
+    // The command takes the absolute path a save dialog gives.
+    std::error_code erreur;
+    std::filesystem::path chemin = std::filesystem::absolute(gif.fichier, erreur);
+    if (erreur) chemin = gif.fichier;
+    const auto fait = table.executer("exporter_gif",
+                                     Json{{"chemin", chemin.string()},
+                                          {"programme", programme},
+                                          {"numero_message", gif.message},
+                                          {"echelle", gif.echelle}},
+                                     contexte);
+    if (!fait) return std::unexpected(echec(fait.error()));
+    return ligne(fait->at("phrase").get<std::string>());
 }
 
 Sortie rapports(const noyau::TableCommandes& table, noyau::Contexte& contexte,

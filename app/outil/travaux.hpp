@@ -2,7 +2,10 @@
 // also calls: each gives the text for standard output, or how the run fails.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 
 #include "commandes.hpp"
@@ -31,6 +34,24 @@ struct Etat {
 // gives them, an empty line; then the memory use as the window's gauge words it.
 [[nodiscard]] Sortie apercu(const noyau::TableCommandes&, noyau::Contexte&,
                             const moteur::Json& programme);
+
+// What `apercu --gif FICHIER.gif [--message K] [--echelle N]` asks for.
+struct DemandeGif {
+    std::string fichier;
+    std::size_t message = 0;  // 0: every message, in order
+    unsigned echelle = 1;
+    CLI::Option* option_gif = nullptr;
+    CLI::Option* option_message = nullptr;
+    CLI::Option* option_echelle = nullptr;
+};
+
+// A usage error of the GIF options (--message or --echelle without --gif, a value out of
+// range), checked before any source is read.
+[[nodiscard]] std::optional<Refus> verifier_demande_gif(const DemandeGif&);
+
+// The window's export of the preview to a GIF: its sentence, or why it failed.
+[[nodiscard]] Sortie apercu_gif(const noyau::TableCommandes&, noyau::Contexte&,
+                                const moteur::Json& programme, const DemandeGif&);
 
 [[nodiscard]] Sortie rapports(const noyau::TableCommandes&, noyau::Contexte&,
                               const moteur::Json& programme);

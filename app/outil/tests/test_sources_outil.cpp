@@ -21,7 +21,9 @@
 
 #include "lanceur.hpp"
 #include "moteur/encodage.hpp"
+#include "moteur/gif.hpp"
 #include "moteur/rendu.hpp"
+#include "moteur/sequence.hpp"
 #include "phrases.hpp"
 
 namespace outil::essai {
@@ -53,6 +55,11 @@ std::string apercu_attendu() {
     }
     return texte + "Mémoire du badge : " + noyau::texte_memoire(capacite.total, capacite.max) +
            "\n";
+}
+
+std::string octets(const fs::path& chemin) {
+    std::ifstream f(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
 }
 
 class SourcesOutil : public ::testing::Test {
@@ -87,6 +94,54 @@ TEST_F(SourcesOutil, ApercuPareilDeChaqueSourceDuMemeProgramme) {
         EXPECT_EQ(issue.sortie, attendu);
         EXPECT_EQ(issue.erreur, "");
     }
+}
+
+TEST_F(SourcesOutil, ApercuGifEcritLeGifDuMoteurDeChaqueSource) {
+    const auto programme = moteur::lire_programme(moteur::Json::parse(SALON));
+    const auto messages = moteur::emplacements(*programme);
+    // The whole programme plays slots 1 and 3 (2 is not sent); --message 3 plays slot 3.
+    const std::string tout = *moteur::ecrire_gif(moteur::lecture(messages), 1);
+    const std::string trois =
+        *moteur::ecrire_gif(moteur::lecture(std::span(messages).subspan(2, 1)), 2);
+    const fs::path fichier = maison.racine() / "salon.json";
+    maison.ecrire(fichier, SALON);
+    maison.ecrire(maison.fichier_session(), SALON);
+    const fs::path gif = maison.racine() / "apercu.gif";
+    const struct {
+        const char* nom;
+        std::vector<std::string> arguments;
+        fs::path ecrit;
+        const std::string& attendu;
+    } cas[] = {
+        {"fichier", commande({"apercu", fichier.string(), "--gif", gif.string()}), gif, tout},
+        {"session, message 3 à l'échelle 2",
+         commande(
+             {"apercu", "--session", "--gif", gif.string(), "--message", "3", "--echelle", "2"}),
+         gif, trois},
+        {"chemin relatif", commande({"apercu", "salon.json", "--gif", "relatif.gif"}),
+         maison.racine() / "relatif.gif", tout},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto issue = maison.lancer(c.arguments);
+        EXPECT_EQ(issue.statut, 0) << issue.erreur;
+        EXPECT_EQ(issue.sortie, "Aperçu exporté en GIF : « " + c.ecrit.string() + " ».\n");
+        EXPECT_EQ(octets(c.ecrit), c.attendu);
+    }
+
+    // Nowhere to write, or nothing that plays: the sentence, status 1, no file.
+    const fs::path absent = maison.racine() / "absent" / "a.gif";
+    const auto sans_dossier =
+        maison.lancer(commande({"apercu", "--texte", "a", "--gif", absent.string()}));
+    EXPECT_EQ(sans_dossier.statut, 1);
+    EXPECT_EQ(sans_dossier.erreur, "Impossible d'écrire le GIF « " + absent.string() +
+                                       " » : vérifiez le dossier et la place libre.\n");
+    const auto cache = maison.lancer(
+        commande({"apercu", fichier.string(), "--gif", gif.string(), "--message", "2"}));
+    EXPECT_EQ(cache.statut, 1);
+    EXPECT_EQ(cache.erreur,
+              "Rien à exporter : aucun des messages choisis n'est affiché (vide ou désactivé).\n");
+    EXPECT_FALSE(fs::exists(absent.parent_path()));
 }
 
 TEST_F(SourcesOutil, MaisonNeuveRienDEnregistre) {
