@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "moteur/erreur_icu.hpp"
 #include "moteur/texte.hpp"
 
 namespace noyau {
@@ -41,8 +42,15 @@ std::string nom_de_fichier(std::string_view nom) {
 std::string minuscules(std::string_view texte) {
     // The root locale: no Turkish or Lithuanian special casing, and no locale data to load
     // (the case mappings are built into the library).
+    // These calls have no error code: a string ICU could not allocate turns "bogus" (and
+    // would give an empty text), which is the one failure they can have.
+    icu::UnicodeString chaine = icu::UnicodeString::fromUTF8(texte);
+    chaine.toLower(icu::Locale::getRoot());
+    if (!moteur::icu_reussi(chaine.isBogus() ? U_MEMORY_ALLOCATION_ERROR : U_ZERO_ERROR,
+                            "UnicodeString::toLower"))
+        return std::string(texte);
     std::string resultat;
-    icu::UnicodeString::fromUTF8(texte).toLower(icu::Locale::getRoot()).toUTF8String(resultat);
+    chaine.toUTF8String(resultat);
     return resultat;
 }
 

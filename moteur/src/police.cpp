@@ -11,6 +11,7 @@
 #include <cassert>
 #include <optional>
 
+#include "moteur/erreur_icu.hpp"
 #include "moteur/texte.hpp"
 #include "polices_donnees.hpp"
 
@@ -59,11 +60,12 @@ std::optional<char32_t> remplacement(char32_t c) {
 char32_t premier_decompose(char32_t c) {
     UErrorCode erreur = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&erreur);
-    if (U_FAILURE(erreur)) return c;
+    if (!icu_reussi(erreur, "unorm2_getNFDInstance")) return c;
     UChar tampon[32];
     const int32_t longueur =
         unorm2_getDecomposition(nfd, static_cast<UChar32>(c), tampon, 32, &erreur);
-    if (U_FAILURE(erreur) || longueur <= 0) return c;
+    // A negative length, without an error, is a character that has no decomposition.
+    if (!icu_reussi(erreur, "unorm2_getDecomposition") || longueur <= 0) return c;
     UChar32 premier;
     U16_GET(tampon, 0, 0, longueur, premier);
     return static_cast<char32_t>(premier);
@@ -76,7 +78,9 @@ Glyphe grossir(Glyphe g) {
 }
 
 // True when the text is certainly in NFC already (the usual case), after the rules of
-// the normalisation quick check; false when it may not be.
+// the normalisation quick check; false when it may not be. The two property calls have no
+// error code: where ICU could not give its normaliser they answer 0 and "no", so the text
+// goes to vers_nfc, whose own call reports it.
 bool deja_nfc(std::u32string_view texte) {
     std::uint8_t classe_precedente = 0;
     for (char32_t c : texte) {
@@ -96,11 +100,13 @@ bool deja_nfc(std::u32string_view texte) {
 std::u32string vers_nfc(const std::u32string& texte) {
     UErrorCode erreur = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(erreur);
-    if (U_FAILURE(erreur)) return texte;
+    if (!icu_reussi(erreur, "Normalizer2::getNFCInstance")) return texte;
     const auto source = icu::UnicodeString::fromUTF32(
         reinterpret_cast<const UChar32*>(texte.data()), static_cast<int32_t>(texte.size()));
+    // A string that could not be allocated is "bogus", and normalize() then fails with
+    // U_ILLEGAL_ARGUMENT_ERROR.
     const icu::UnicodeString compose = nfc->normalize(source, erreur);
-    if (U_FAILURE(erreur)) return texte;
+    if (!icu_reussi(erreur, "Normalizer2::normalize")) return texte;
     std::u32string resultat;
     resultat.reserve(static_cast<std::size_t>(compose.countChar32()));
     for (int32_t i = 0; i < compose.length(); i = compose.moveIndex32(i, 1))
@@ -119,7 +125,7 @@ char32_t capitale(char32_t c) {
     UChar majuscule[16];
     UErrorCode erreur = U_ZERO_ERROR;
     const int32_t n = u_strToUpper(majuscule, 16, source, longueur, "", &erreur);
-    if (U_FAILURE(erreur) || n <= 0) return c;
+    if (!icu_reussi(erreur, "u_strToUpper") || n <= 0) return c;
     UChar32 premier;
     U16_GET(majuscule, 0, 0, n, premier);
     return static_cast<char32_t>(premier);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <limits>
 
+#include "moteur/erreur_icu.hpp"
 #include "moteur/police.hpp"
 #include "moteur/texte.hpp"
 
@@ -93,7 +94,8 @@ bool frontiere_avant(char32_t c) {
     if (c < 0x300) return true;  // below the first combining mark, every character is a starter
     UErrorCode erreur = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(erreur);
-    return U_SUCCESS(erreur) && nfc->hasBoundaryBefore(static_cast<UChar32>(c));
+    return icu_reussi(erreur, "Normalizer2::getNFCInstance") &&
+           nfc->hasBoundaryBefore(static_cast<UChar32>(c));
 }
 
 bool est_effet_defilant(Effet effet) {

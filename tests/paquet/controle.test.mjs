@@ -365,7 +365,8 @@ test('le fichier copyright, au format lisible par machine, porte la licence MIT 
 });
 
 // Each Debian release has its own ICU package (libicu72, libicu76…): the programs carry
-// their copy, so that the one package installs on Debian 12 and 13. Where Qt loads the
+// their copy of libicuuc, without ICU's data library, so that the one package installs on
+// Debian 12 and 13. Where Qt loads the
 // same ICU version, a copy whose symbols the programs exported would take the place of
 // Qt's own ICU functions.
 test('ICU est dans les programmes : ni bibliothèque ICU liée, ni dépendance, ni symbole exporté', () => {
@@ -384,13 +385,19 @@ test('ICU est dans les programmes : ni bibliothèque ICU liée, ni dépendance, 
       .filter((nom) => /^u[a-z0-9]*_\w+_\d{2,3}$|icu_\d{2,3}/.test(nom));
     assert.deepEqual(exportes, [], `${programme} exporte des symboles d’ICU`);
   }
-  // The copy in the programs answers: the tool draws a text written in decomposed form
-  // (e + combining acute accent) exactly as the same text in composed form.
+  // The copy in the programs answers without ICU's data library: the tool draws a text
+  // written in decomposed form exactly as the same text in composed form (a Latin accent, a
+  // Greek one, Hangul syllables from their jamos).
   const outil = dansPaquet('usr/bin/lumivane-badge');
   const apercu = (texte) => executer(outil, ['apercu', '--texte', texte]);
-  const compose = apercu('Réunion');
-  assert.equal(compose.statut, 0, compose.erreur);
-  assert.deepEqual(apercu('Re\u0301union'), compose);
+  for (const [decompose, compose] of [['Re\u0301union', 'Réunion'], ['\u03bf\u0301', '\u03cc'],
+    ['\u1112\u1161\u11ab\u1100\u1173\u11af', '\ud55c\uae00']]) {
+    const attendu = apercu(compose);
+    assert.equal(attendu.statut, 0, attendu.erreur);
+    assert.deepEqual(apercu(decompose), attendu, compose);
+  }
+  // Without ICU's data (about 30 MB in each program), the package installs a few MB.
+  assert.ok(Number(champ('Installed-Size')) < 8 * 1024, `Installed-Size ${champ('Installed-Size')} KiB`);
 });
 
 test('les champs de contrôle, et une dépendance pour chaque bibliothèque liée', () => {

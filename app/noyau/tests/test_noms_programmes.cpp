@@ -47,6 +47,9 @@ TEST(Minuscules, MiseEnMinusculesCompleteSansLocaleParticuliere) {
     EXPECT_EQ(minuscules("I"), "i");
     // Context-sensitive: a capital sigma ending a word becomes the final sigma ς.
     EXPECT_EQ(minuscules("ΟΔΟΣ ΣΑ"), "οδος σα");
+    // Not normalised: a decomposed accent stays decomposed.
+    EXPECT_EQ(minuscules("RE\u0301UNION"), "re\u0301union");
+    EXPECT_EQ(minuscules("\u1E9E"), "\u00DF");  // the capital sharp s
 }
 
 }  // namespace
