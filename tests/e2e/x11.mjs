@@ -77,15 +77,32 @@ class ConnexionX {
   }
 
   async titre(fenetre) {
+    return (await this.propriete(fenetre, ATOME_WM_NAME)) ?? '';
+  }
+
+  // The atom of a name, made when the server has none yet.
+  async atome(nom) {
+    const octets = Buffer.from(nom, 'latin1');
+    const demande = Buffer.alloc(8 + Math.ceil(octets.length / 4) * 4);
+    demande[0] = 16; // InternAtom, only-if-exists false
+    demande.writeUInt16LE(demande.length / 4, 2);
+    demande.writeUInt16LE(octets.length, 4);
+    octets.copy(demande, 8);
+    return (await this.#requete(demande)).readUInt32LE(8);
+  }
+
+  // A text property of a window (UTF-8), or null when the window has none.
+  async propriete(fenetre, atome) {
     const demande = Buffer.alloc(24);
     demande[0] = 20; // GetProperty
     demande.writeUInt16LE(6, 2);
     demande.writeUInt32LE(fenetre, 4);
-    demande.writeUInt32LE(ATOME_WM_NAME, 8);
+    demande.writeUInt32LE(atome, 8);
     demande.writeUInt32LE(TYPE_QUELCONQUE, 12);
     demande.writeUInt32LE(0, 16);
     demande.writeUInt32LE(1024, 20);
     const reponse = await this.#requete(demande);
+    if (reponse[1] === 0) return null; // no such property
     const octets = reponse.readUInt32LE(16) * (reponse[1] / 8);
     return reponse.subarray(32, 32 + octets).toString('utf8');
   }
@@ -175,6 +192,20 @@ export async function fenetresX(affichage) {
       if (titre) fenetres.push({ titre, ...(await connexion.geometrie(fenetre)) });
     }
     return fenetres;
+  } finally {
+    connexion.fermer();
+  }
+}
+
+// The text property `nom` of the top-level window titled `titre` (the first one), or null
+// when that window does not have it.
+export async function proprieteX(affichage, titre, nom) {
+  const connexion = await connecter(affichage);
+  try {
+    const atome = await connexion.atome(nom);
+    for (const fenetre of await connexion.enfants(connexion.racine))
+      if ((await connexion.titre(fenetre)) === titre) return await connexion.propriete(fenetre, atome);
+    throw new Error(`aucune fenêtre « ${titre} »`);
   } finally {
     connexion.fermer();
   }
