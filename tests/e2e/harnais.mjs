@@ -242,7 +242,9 @@ async function attendreDevTools(port, application) {
  *  - attacher: false to leave the page alone until attacherPage() is called (attaching
  *    DevTools to a page makes its renderer work: a benchmark of the start must not);
  *  - wayland: true to show the window natively on Wayland, in weston without a screen
- *    (no X display at all, QT_QPA_PLATFORM=wayland): affichage is then weston's socket.
+ *    (no X display at all, QT_QPA_PLATFORM=wayland): affichage is then weston's socket;
+ *    or { affichage, execution } for a compositor already listening on the socket
+ *    `affichage` of the private runtime folder `execution`.
  * Gives { page, attacherPage(), navigateur, application, dossier, affichage, mesures,
  * environnement, arreter() }; mesures.lanceA is the start on the Unix epoch clock, the clock of the
  * page's timeOrigin.
@@ -277,9 +279,13 @@ export async function demarrer({
   try {
     let affichage = process.env.DISPLAY;
     let xvfb = null;
-    if (wayland) {
+    let execution = null;
+    if (wayland === true) {
       affichage = path.basename(dossier);
-      demarres.push(await demarrerWeston(sous('execution', 0o700), affichage, path.join(ARTEFACTS, `${nom}.weston.log`)));
+      execution = sous('execution', 0o700);
+      demarres.push(await demarrerWeston(execution, affichage, path.join(ARTEFACTS, `${nom}.weston.log`)));
+    } else if (wayland) {
+      ({ affichage, execution } = wayland);
     } else if (!affichage) {
       ({ processus: xvfb, affichage } = await demarrerXvfb(sous('ecran')));
       demarres.push(xvfb);
@@ -295,7 +301,7 @@ export async function demarrer({
       XDG_DATA_HOME: sous('donnees'),
       XDG_CONFIG_HOME: sous('configuration'),
       XDG_CACHE_HOME: sous('cache'),
-      XDG_RUNTIME_DIR: sous('execution', 0o700),
+      XDG_RUNTIME_DIR: execution ?? sous('execution', 0o700),
       // A session bus that is not there, so that D-Bus fails at once. Without any address,
       // libdbus forks to launch a bus; under the sanitizers that child can lock up before
       // its exec, and the window then waits for it forever.
