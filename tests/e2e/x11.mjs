@@ -197,15 +197,22 @@ export async function fenetresX(affichage) {
   }
 }
 
-// The text property `nom` of the top-level window titled `titre` (the first one), or null
-// when that window does not have it.
+// The text property `nom` of the top-level window titled `titre`, or null when that window
+// does not have it. Of several with that title (Qt's own unmapped 1×1 window carries the
+// application's name too), the largest.
 export async function proprieteX(affichage, titre, nom) {
   const connexion = await connecter(affichage);
   try {
     const atome = await connexion.atome(nom);
-    for (const fenetre of await connexion.enfants(connexion.racine))
-      if ((await connexion.titre(fenetre)) === titre) return await connexion.propriete(fenetre, atome);
-    throw new Error(`aucune fenêtre « ${titre} »`);
+    let choisie = null;
+    let aire = -1;
+    for (const fenetre of await connexion.enfants(connexion.racine)) {
+      if ((await connexion.titre(fenetre)) !== titre) continue;
+      const { largeur, hauteur } = await connexion.geometrie(fenetre);
+      if (largeur * hauteur > aire) [choisie, aire] = [fenetre, largeur * hauteur];
+    }
+    if (choisie === null) throw new Error(`aucune fenêtre « ${titre} »`);
+    return await connexion.propriete(choisie, atome);
   } finally {
     connexion.fermer();
   }
