@@ -84,19 +84,21 @@ function relancer(jeton) {
   return { code: r.status, sortie: `${r.stdout}${r.stderr}` };
 }
 
-const aLeFocus = () => appli.page.evaluate(() => document.hasFocus());
+// Whether the page says it has the focus: a diagnostic only, since Qt 6.8's web view keeps
+// its page focused when its window loses the keyboard; the compositor's word is the
+// launcher's (it is told when the keyboard leaves it).
+const focusDeLaPage = () => appli.page.evaluate(() => document.hasFocus());
 
-test('sous mutter, un deuxième lancement avec le jeton de son lanceur met la fenêtre au premier plan', async () => {
-  // The new window has the focus, until the user turns to the launcher.
-  await attendreQue(aLeFocus, 'la fenêtre n’a jamais eu le focus');
+test('sous mutter, un deuxième lancement avec le jeton de son lanceur met la fenêtre au premier plan', async (t) => {
+  // The user turns to the launcher, which takes the keyboard, and presses a key there.
   const lanceur = lancer('python3', [LANCEUR], env);
-  await attendreQue(() => /^jeton \S+$/m.test(lanceur.sortie) || lanceur.exitCode !== null, 'aucun jeton');
+  await attendreQue(() => /^jeton \S+$/m.test(lanceur.sortie) || lanceur.exitCode !== null, `aucun jeton : ${lanceur.sortie}`);
   assert.match(lanceur.sortie, /^pret\nfocus\n/, lanceur.sortie);
-  await attendreQue(async () => !(await aLeFocus()), 'le lanceur n’a pas pris le focus');
   const jeton = lanceur.sortie.match(/^jeton (\S+)$/m)[1];
+  t.diagnostic(`page avec le focus, le lanceur au clavier : ${await focusDeLaPage()}`);
 
-  // Without a token the compositor keeps the focus where it is, and the second start says
-  // so instead of claiming the window came forward.
+  // Without a token the compositor keeps the keyboard where it is, and the second start
+  // says so instead of claiming the window came forward.
   const sans = relancer(null);
   assert.equal(sans.code, 0, sans.sortie);
   assert.ok(
@@ -105,14 +107,14 @@ test('sous mutter, un deuxième lancement avec le jeton de son lanceur met la fe
     ),
     sans.sortie,
   );
-  assert.equal(await aLeFocus(), false);
+  await attendre(500);
   assert.doesNotMatch(lanceur.sortie, /^perdu$/m, 'le lanceur garde le clavier');
 
-  // With the launcher's token, the window takes the focus: the page has it, and the
-  // compositor took the keyboard from the launcher.
+  // With the launcher's token, the window takes the focus: it says so, and the compositor
+  // took the keyboard from the launcher.
   const avec = relancer(jeton);
   assert.equal(avec.code, 0, avec.sortie);
   assert.ok(avec.sortie.includes('Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan.'), avec.sortie);
-  await attendreQue(aLeFocus, 'la page n’a pas le focus');
   await attendreQue(() => /^perdu$/m.test(lanceur.sortie), `le lanceur a gardé le clavier : ${lanceur.sortie}`);
+  t.diagnostic(`page avec le focus après le deuxième lancement : ${await focusDeLaPage()}`);
 });
