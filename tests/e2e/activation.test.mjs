@@ -84,9 +84,9 @@ function relancer(jeton) {
   return { code: r.status, sortie: `${r.stdout}${r.stderr}` };
 }
 
-// Whether the page says it has the focus: a diagnostic only, since Qt 6.8's web view keeps
-// its page focused when its window loses the keyboard; the compositor's word is the
-// launcher's (it is told when the keyboard leaves it).
+// Whether the page says it has the focus: a diagnostic only, since it does not always follow
+// the window (once on Debian 13 the page still said so 30 s after the launcher took the
+// keyboard); the compositor's word is the launcher's (it is told when the keyboard leaves).
 const focusDeLaPage = () => appli.page.evaluate(() => document.hasFocus());
 
 test('sous mutter, un deuxième lancement avec le jeton de son lanceur met la fenêtre au premier plan', async (t) => {
