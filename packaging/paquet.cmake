@@ -94,6 +94,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own translations give the file chooser the window opens without a portal the
 # user's language.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webengine6-data, qt6-translations-l10n")
+# Qt's Wayland plugin: with it the window runs natively in a Wayland session (sharp at any
+# scale, raised with the desktop's activation token); without it, it still runs there
+# through XWayland, and an X11 session or a machine that only uses lumivane-badge has no
+# use for it. So recommended (apt installs it by default), not required. Debian 13's Qt
+# recommends it already; Debian 12's does not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PAQUET_SOURCES}/postinst ${PAQUET_SOURCES}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # cpack installs what the `paquet` build preset built, without building the whole tree

@@ -3,7 +3,9 @@
 #   paquet  the package `make package` made here, installed by apt into a fresh copy of a
 #           bare Debian 13 (every dependency comes from Debian 13); then ldd of the two
 #           programs, the window under Xvfb until its page answers « version » through the
-#           bridge, and `lumivane-badge envoyer` against the stand-in hidapi, whose written
+#           bridge, the same natively on Wayland in weston without a screen (Qt's Wayland
+#           plugin comes with the package, as recommended), raised by a second start under
+#           mutter with an activation token, and `lumivane-badge envoyer` against the stand-in hidapi, whose written
 #           stream must be the reports `lumivane-badge rapports` gives for the same programme;
 #   source  the source tree copied in, its build dependencies installed by
 #           scripts/installer-dependances.sh, built with the `test` preset (warnings as
@@ -265,6 +267,24 @@ verifier_paquet() {
   dans "$r" node "$t/scripts/debian13-fenetre.mjs" /usr/bin/lumivane-led-badge ||
     { cat "$r/tmp/lumivane-e2e-artefacts/debian13.log" 2>/dev/null || true; echec "la fenêtre du paquet"; }
   mesure "démarrage de la fenêtre et réponse de la page (node compris)" "$(depuis "$fenetre")"
+
+  # Natively on Wayland: Qt's Wayland plugin came with the package (apt installs what it
+  # recommends), and the window shows in weston without a screen, with no X display.
+  dans "$r" dpkg-query -W -f='${Status}\n' qt6-wayland 2>/dev/null | grep -q "install ok installed" ||
+    echec "qt6-wayland, que le paquet recommande, n'a pas été installé avec lui"
+  dans "$r" apt-get install -y -qq --no-install-recommends weston >/dev/null
+  fenetre=$(horloge)
+  dans "$r" node "$t/scripts/debian13-fenetre.mjs" --wayland /usr/bin/lumivane-led-badge ||
+    { cat "$r/tmp/lumivane-e2e-artefacts/debian13-wayland"*.log 2>/dev/null || true; echec "la fenêtre du paquet sous Wayland (weston)"; }
+  mesure "fenêtre native sous Wayland (weston $(dans "$r" dpkg-query -W -f='${Version}' weston))" "$(depuis "$fenetre")"
+
+  # A second start raises the window under GNOME's compositor (mutter, headless) with the
+  # token another window got for a key press, and says so truly without one.
+  dans "$r" apt-get install -y -qq --no-install-recommends mutter dbus-daemon python3 >/dev/null
+  fenetre=$(horloge)
+  dans "$r" LANGUAGE=fr LUMIVANE_BINAIRE=/usr/bin/lumivane-led-badge node --test "$t/tests/e2e/activation.test.mjs" ||
+    { cat "$r/tmp/lumivane-e2e-artefacts/activation"*.log 2>/dev/null || true; echec "la fenêtre du paquet passée au premier plan sous mutter"; }
+  mesure "fenêtre passée au premier plan sous mutter $(dans "$r" dpkg-query -W -f='${Version}' mutter)" "$(depuis "$fenetre")"
 
   # The tool writes to the stand-in badge exactly the reports it announces.
   local -a programme_args=(--texte $'Re\xcc\x81union 14 h' --effet fixe --texte "Déjà vu ✓" --police petite)

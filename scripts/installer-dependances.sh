@@ -9,7 +9,8 @@ paquets=(
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
   nlohmann-json3-dev libicu-dev libhidapi-dev libcli11-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xfonts-base pcf2bdf
+  xvfb xauth xfonts-base pcf2bdf libxcb1-dev
+  weston qt6-wayland mutter dbus-daemon
   clang-19 libclang-rt-19-dev clang-format-19
   gettext locales qt6-translations-l10n python3-polib node-acorn
   python3 dpkg-dev lintian desktop-file-utils appstream

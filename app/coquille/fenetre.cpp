@@ -50,13 +50,6 @@ std::expected<QString, QString> lire_ressource(const QString& chemin) {
 
 Fenetre::Fenetre() = default;
 
-void Fenetre::montrer() {
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
-}
-
 Fenetre::~Fenetre() {
     // The page must go before its profile, and the profile before its scheme handler.
     delete vue_;

@@ -28,8 +28,6 @@ class Fenetre : public QWidget {
     [[nodiscard]] static std::expected<std::unique_ptr<Fenetre>, QString> construire(
         const noyau::TableCommandes& table, HoteQt& hote, noyau::SuiviBadge& badge,
         noyau::ArretSerie& serie, noyau::SessionEnAttente& session, QThreadPool& taches);
-    // Brings the window forward: shown, not minimised, raised and activated.
-    void montrer();
     ~Fenetre() override;
 
   private:

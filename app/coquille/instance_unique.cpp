@@ -10,9 +10,13 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "hote.hpp"
@@ -20,10 +24,8 @@
 namespace coquille {
 namespace {
 
-// NON-TRADUIT: the words two starts exchange, the same whatever the language or version
-constexpr const char* DEMANDE = "montrer\n";
-// The answer: this word, then a space and the window's display, then a new line.
-constexpr const char* REPONSE = "ok";
+// NON-TRADUIT: the request of the versions before tokens, which their windows answer
+constexpr const char* DEMANDE_ANCIENNE = "montrer\n";
 constexpr qint64 LIGNE_MAX = 256;
 
 // FNV-1a: the same on every build, so that two versions of the application meet.
@@ -57,12 +59,33 @@ QByteArray lire_ligne(QLocalSocket& prise, const QDeadlineTimer& limite) {
     return prise.readLine(LIGNE_MAX);
 }
 
-// The display named in an answer, kept to printable ASCII: it is shown on a terminal.
-QString affichage_de(const QByteArray& reste) {
-    QString affichage;
-    for (const char c : reste)
-        if (c > ' ' && c < 127) affichage += QLatin1Char(c);
-    return affichage;
+// One request on a new connection, and its answer line: empty when the window closed the
+// connection without answering (a version that does not know the request).
+std::expected<QByteArray, Reponse> demander(const QString& chemin, Attente attente,
+                                            const QByteArray& demande,
+                                            const QDeadlineTimer& limite) {
+    QLocalSocket prise;
+    for (;;) {
+        prise.connectToServer(chemin);
+        if (prise.waitForConnected(static_cast<int>(limite.remainingTime()))) break;
+        if (attente == Attente::Aucune || limite.hasExpired())
+            return std::unexpected(Reponse::Absente);
+        prise.abort();
+        QThread::msleep(50);
+    }
+    if (!meme_utilisateur(prise)) return std::unexpected(Reponse::Absente);
+    prise.write(demande);
+    if (!prise.waitForBytesWritten(static_cast<int>(limite.remainingTime())))
+        return std::unexpected(Reponse::Muette);
+    const QByteArray ligne = lire_ligne(prise, limite);
+    if (ligne.endsWith('\n')) return ligne;
+    if (ligne.isEmpty() && !limite.hasExpired() && prise.state() != QLocalSocket::ConnectedState)
+        return QByteArray();
+    return std::unexpected(Reponse::Muette);
+}
+
+std::string_view vue(const QByteArray& octets) {
+    return {octets.constData(), static_cast<std::size_t>(octets.size())};
 }
 
 }  // namespace
@@ -86,27 +109,25 @@ QString affichage_courant() {
     return plateforme;
 }
 
-Accueil montrer_la_premiere(const QString& chemin, Attente attente) {
-    const QDeadlineTimer limite(DELAI_REPONSE);
-    QLocalSocket prise;
-    for (;;) {
-        prise.connectToServer(chemin);
-        if (prise.waitForConnected(static_cast<int>(limite.remainingTime()))) break;
-        if (attente == Attente::Aucune || limite.hasExpired()) return {};
-        prise.abort();
-        QThread::msleep(50);
-    }
-    if (!meme_utilisateur(prise)) return {};
-    prise.write(DEMANDE);
-    if (!prise.waitForBytesWritten(static_cast<int>(limite.remainingTime())))
-        return {Reponse::Muette, {}};
-    const QByteArray ligne = lire_ligne(prise, limite);
-    if (!ligne.endsWith('\n')) return {Reponse::Muette, {}};
-    const QByteArray mots = ligne.chopped(1);
-    if (mots == REPONSE) return {Reponse::Montree, {}};
-    if (mots.startsWith(QByteArray(REPONSE) + ' '))
-        return {Reponse::Montree, affichage_de(mots.mid(qsizetype(qstrlen(REPONSE)) + 1))};
-    return {Reponse::Muette, {}};
+Accueil montrer_la_premiere(const QString& chemin, Attente attente, const QByteArray& jeton) {
+    const QDeadlineTimer limite(DELAI_REPONSE + DELAI_ACTIVATION);
+    const std::string demande = noyau::demande_activation(vue(jeton));
+    auto ligne = demander(chemin, attente, QByteArray::fromStdString(demande), limite);
+    if (ligne && ligne->isEmpty())
+        // A window of a version before tokens closes on a request it does not know.
+        ligne = demander(chemin, Attente::Aucune, DEMANDE_ANCIENNE, limite);
+    if (!ligne) return {ligne.error(), {}};
+    const auto lue = noyau::lire_reponse(vue(*ligne));
+    if (!lue) return {Reponse::Muette, {}};
+    return {lue->issue == noyau::Issue::Devant ? Reponse::Montree : Reponse::Derriere,
+            QString::fromLatin1(lue->affichage.data(), qsizetype(lue->affichage.size()))};
+}
+
+QByteArray jeton_de_lancement(const QByteArray& jeton_wayland, const QByteArray& identifiant_x11) {
+    const QString plateforme = QGuiApplication::platformName();
+    if (plateforme.startsWith(QLatin1String("wayland"))) return jeton_wayland;
+    if (plateforme == QLatin1String("xcb")) return identifiant_x11;
+    return jeton_wayland.isEmpty() ? identifiant_x11 : jeton_wayland;
 }
 
 std::expected<noyau::Descripteur, RefusVerrou> prendre_verrou_fenetre(
@@ -120,7 +141,7 @@ std::expected<noyau::Descripteur, RefusVerrou> prendre_verrou_fenetre(
     return noyau::verrouiller(chemin);
 }
 
-InstanceUnique::InstanceUnique(std::function<void()> montrer, QString affichage, QObject* parent)
+InstanceUnique::InstanceUnique(Montrer montrer, QString affichage, QObject* parent)
     : QObject(parent),
       montrer_(std::move(montrer)),
       affichage_(std::move(affichage)),
@@ -148,7 +169,11 @@ void InstanceUnique::accueillir() {
             prise->deleteLater();
             continue;
         }
-        connect(prise, &QLocalSocket::readyRead, prise, [this, prise] {
+        // One request per connection: its answer waits for the window's activation, and
+        // anything the peer sends meanwhile is not read.
+        auto demandee = std::make_shared<bool>(false);
+        connect(prise, &QLocalSocket::readyRead, prise, [this, prise, demandee] {
+            if (*demandee) return;
             if (!prise->canReadLine()) {
                 // A peer that sends a long line without its end is not a later start.
                 if (prise->bytesAvailable() > LIGNE_MAX) {
@@ -157,14 +182,22 @@ void InstanceUnique::accueillir() {
                 }
                 return;
             }
-            if (prise->readLine(LIGNE_MAX) != DEMANDE) {
+            const QByteArray ligne = prise->readLine(LIGNE_MAX);
+            const auto demande = noyau::lire_demande(vue(ligne));
+            if (!demande) {
                 prise->abort();
                 prise->deleteLater();
                 return;
             }
-            montrer_();
-            prise->write(QByteArray(REPONSE) + ' ' + affichage_.toLocal8Bit() + '\n');
-            prise->disconnectFromServer();
+            *demandee = true;
+            const QPointer<QLocalSocket> garde(prise);
+            montrer_(QByteArray::fromStdString(demande->jeton),
+                     [this, garde, forme = demande->forme](noyau::Issue issue) {
+                         if (!garde) return;
+                         garde->write(QByteArray::fromStdString(
+                             noyau::reponse(forme, issue, affichage_.toStdString())));
+                         garde->disconnectFromServer();
+                     });
         });
     }
 }

@@ -26,6 +26,7 @@
 #include "hote_qt.hpp"
 #include "instance_unique.hpp"
 #include "jalons.hpp"
+#include "premier_plan.hpp"
 #include "schema.hpp"
 #include "session.hpp"
 #include "traduction.hpp"
@@ -115,6 +116,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     rendu_logiciel_sans_processeur_graphique();
 
+    // The launch token the desktop gave this start, for the open window if there is one.
+    // Read before the application object: Qt's X11 connection takes DESKTOP_STARTUP_ID
+    // for the first window it shows.
+    const QByteArray jeton_wayland = qgetenv("XDG_ACTIVATION_TOKEN");
+    const QByteArray identifiant_x11 = qgetenv("DESKTOP_STARTUP_ID");
+
     const QtMessageHandler precedent = qInstallMessageHandler(echec_de_construction);
     signaler_absence_d_affichage();
     QApplication application(argc, argv);
@@ -132,24 +139,42 @@ int main(int argc, char* argv[]) {
     const auto donnees = hote.dossier_itinerant();
     const auto instance = coquille::chemin_instance(hote.dossier_execution(), donnees.value_or(""));
     const QString affichage = coquille::affichage_courant();
+    const QByteArray jeton = coquille::jeton_de_lancement(jeton_wayland, identifiant_x11);
     using coquille::Attente;
     using coquille::Reponse;
-    auto accueil =
-        instance ? coquille::montrer_la_premiere(*instance, Attente::Aucune) : coquille::Accueil{};
+    auto accueil = instance ? coquille::montrer_la_premiere(*instance, Attente::Aucune, jeton)
+                            : coquille::Accueil{};
     // A window of this user and data folder is alive as long as it holds this lock.
     auto verrou = coquille::prendre_verrou_fenetre(donnees);
     if (!verrou && verrou.error() == coquille::RefusVerrou::Occupe &&
         accueil.reponse == Reponse::Absente && instance)
         // Two starts at the same moment: the other one is about to listen.
-        accueil = coquille::montrer_la_premiere(*instance, Attente::Ecoute);
-    if (accueil.reponse == Reponse::Montree) {
-        if (accueil.affichage.isEmpty() || accueil.affichage == affichage)
+        accueil = coquille::montrer_la_premiere(*instance, Attente::Ecoute, jeton);
+    // The open window answered: it came forward, or the desktop kept it behind.
+    const auto repondue = [](Reponse r) { return r == Reponse::Montree || r == Reponse::Derriere; };
+    if (repondue(accueil.reponse)) {
+        // The token was this start's to hand over: nothing it would start inherits it.
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+        const bool ici = accueil.affichage.isEmpty() || accueil.affichage == affichage;
+        const std::string nom_affichage = accueil.affichage.toStdString();
+        if (accueil.reponse == Reponse::Montree && ici)
             dire(_("Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan."));
-        else
+        else if (accueil.reponse == Reponse::Montree)
             dire(noyau::remplir(
                 _("Lumivane LED Badge est déjà ouvert sur l'affichage {affichage} : sa fenêtre "
                   "y passe au premier plan."),
-                {{"affichage", accueil.affichage.toStdString()}}));
+                {{"affichage", nom_affichage}}));
+        else if (ici)
+            // The desktop keeps the focus where it is (no token, or one it did not accept).
+            dire(
+                _("Lumivane LED Badge est déjà ouvert, mais le bureau n'a pas laissé sa fenêtre "
+                  "passer au premier plan : elle est parmi vos fenêtres ouvertes."));
+        else
+            dire(noyau::remplir(
+                _("Lumivane LED Badge est déjà ouvert sur l'affichage {affichage}, mais le bureau "
+                  "n'a pas laissé sa fenêtre y passer au premier plan."),
+                {{"affichage", nom_affichage}}));
         return 0;
     }
     if (!verrou && verrou.error() == coquille::RefusVerrou::Occupe) {
@@ -164,12 +189,13 @@ int main(int argc, char* argv[]) {
     }
     coquille::Fenetre* premiere = nullptr;
     coquille::InstanceUnique unique(
-        [&premiere] {
-            if (premiere != nullptr) premiere->montrer();
+        [&premiere](const QByteArray& jeton_recu, std::function<void(noyau::Issue)> fin) {
+            if (premiere == nullptr) return fin(noyau::Issue::Derriere);
+            coquille::passer_au_premier_plan(*premiere, jeton_recu, std::move(fin));
         },
         affichage);
     if (instance && !unique.ecouter(*instance) && !verrou &&
-        coquille::montrer_la_premiere(*instance, Attente::Aucune).reponse == Reponse::Montree)
+        repondue(coquille::montrer_la_premiere(*instance, Attente::Aucune, jeton).reponse))
         // Without the lock (a data folder that cannot hold it), two starts at the same
         // moment: the one that could not listen asks the other.
         return 0;

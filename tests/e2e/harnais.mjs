@@ -6,6 +6,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import {
   createWriteStream,
+  existsSync,
   mkdirSync,
   mkdtempSync,
   readFileSync,
@@ -161,6 +162,35 @@ async function demarrerXvfb(dossierImage) {
   return { processus: xvfb, affichage: `:${numero}` };
 }
 
+// weston's headless backend and kiosk shell (one window at a time, full screen, no helper
+// client to start), named as its version knows them: weston 11 dropped the ".so" names.
+function argumentsWeston() {
+  const version = execFileSync('weston', ['--version'], { encoding: 'utf8' }).match(/weston (\d+)/);
+  if (!version) throw new Error('weston --version ne donne pas de version');
+  return Number(version[1]) >= 11
+    ? ['--backend=headless', '--shell=kiosk']
+    : ['--backend=headless-backend.so', '--shell=kiosk-shell.so'];
+}
+
+// A Wayland compositor without a screen: weston, listening on the socket `nom` in the
+// private runtime folder `execution`, without XWayland, so that only a native Wayland
+// client can show a window there. Its log goes to `journal`.
+export async function demarrerWeston(execution, nom, journal) {
+  const weston = lancer(
+    'weston',
+    [...argumentsWeston(), `--socket=${nom}`, '--width=1920', '--height=1080', '--idle-time=0', `--log=${journal}`],
+    { env: { ...process.env, XDG_RUNTIME_DIR: execution, WAYLAND_DISPLAY: '', DISPLAY: '' }, stdio: 'ignore' },
+  );
+  const prise = path.join(execution, nom);
+  const limite = Date.now() + DELAI_DEMARRAGE_MS;
+  while (!existsSync(prise)) {
+    if (termine(weston)) throw new Error(`weston s'est arrêté au démarrage : ${readFileSync(journal, 'utf8')}`);
+    if (Date.now() > limite) throw new Error('weston n’écoute pas');
+    await attendre(50);
+  }
+  return weston;
+}
+
 // Another display beside the application's, as a second seat or a remote session gives:
 // { affichage, arreter() }, stopped by process id.
 export async function demarrerAutreEcran() {
@@ -210,7 +240,11 @@ async function attendreDevTools(port, application) {
  *  - preparer: a function of the run's folder, called before the start (files to put in
  *    place: the data folder is <folder>/donnees);
  *  - attacher: false to leave the page alone until attacherPage() is called (attaching
- *    DevTools to a page makes its renderer work: a benchmark of the start must not).
+ *    DevTools to a page makes its renderer work: a benchmark of the start must not);
+ *  - wayland: true to show the window natively on Wayland, in weston without a screen
+ *    (no X display at all, QT_QPA_PLATFORM=wayland): affichage is then weston's socket;
+ *    or { affichage, execution } for a compositor already listening on the socket
+ *    `affichage` of the private runtime folder `execution`.
  * Gives { page, attacherPage(), navigateur, application, dossier, affichage, mesures,
  * environnement, arreter() }; mesures.lanceA is the start on the Unix epoch clock, the clock of the
  * page's timeOrigin.
@@ -223,6 +257,7 @@ export async function demarrer({
   environnement = {},
   preparer,
   attacher = true,
+  wayland = false,
 } = {}) {
   if (!binaire) throw new Error('LUMIVANE_BINAIRE: chemin du binaire de l’application manquant');
   const avecHote = adresse.startsWith('lumivane:');
@@ -244,7 +279,14 @@ export async function demarrer({
   try {
     let affichage = process.env.DISPLAY;
     let xvfb = null;
-    if (!affichage) {
+    let execution = null;
+    if (wayland === true) {
+      affichage = path.basename(dossier);
+      execution = sous('execution', 0o700);
+      demarres.push(await demarrerWeston(execution, affichage, path.join(ARTEFACTS, `${nom}.weston.log`)));
+    } else if (wayland) {
+      ({ affichage, execution } = wayland);
+    } else if (!affichage) {
       ({ processus: xvfb, affichage } = await demarrerXvfb(sous('ecran')));
       demarres.push(xvfb);
     }
@@ -252,14 +294,14 @@ export async function demarrer({
     const port = await portLibre();
     const env = { ...process.env };
     for (const cle of Object.keys(env)) if (cle.startsWith('XDG_') || cle === 'WAYLAND_DISPLAY') delete env[cle];
+    delete env.DISPLAY;
     Object.assign(env, {
-      DISPLAY: affichage,
-      QT_QPA_PLATFORM: 'xcb',
+      ...(wayland ? { WAYLAND_DISPLAY: affichage, QT_QPA_PLATFORM: 'wayland' } : { DISPLAY: affichage, QT_QPA_PLATFORM: 'xcb' }),
       HOME: sous('maison'),
       XDG_DATA_HOME: sous('donnees'),
       XDG_CONFIG_HOME: sous('configuration'),
       XDG_CACHE_HOME: sous('cache'),
-      XDG_RUNTIME_DIR: sous('execution', 0o700),
+      XDG_RUNTIME_DIR: execution ?? sous('execution', 0o700),
       // A session bus that is not there, so that D-Bus fails at once. Without any address,
       // libdbus forks to launch a bus; under the sanitizers that child can lock up before
       // its exec, and the window then waits for it forever.

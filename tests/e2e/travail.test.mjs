@@ -10,7 +10,7 @@ import { test } from 'node:test';
 import { BINAIRE, demarrerAutreEcran, demarrerPret, fenetresX } from './harnais.mjs';
 import { figerMinuteries, modaleOuverte, saisir } from './outils-page.mjs';
 import { attendreQue as attendreDansLaPage, programme, statut } from './page-essai.mjs';
-import { couvrirEcran } from './x11.mjs';
+import { couvrirEcran, proprieteX } from './x11.mjs';
 
 const dossierDonnees = (appli) => path.join(appli.dossier, 'donnees', 'com.lumivane.ledbadge');
 const fichierSession = (appli) => path.join(dossierDonnees(appli), 'programmes', '_session.json');
@@ -108,6 +108,32 @@ test('un deuxième lancement met la première fenêtre au premier plan et se ter
       await attendreQue(async () => (await titres()).at(-1) === 'Lumivane LED Badge', 'la fenêtre n’est pas passée devant');
     } finally {
       decouvrir();
+    }
+  } finally {
+    await appli.arreter();
+  }
+});
+
+test('un deuxième lancement passe son identifiant de démarrage X11 à la fenêtre, qui le porte', async () => {
+  const appli = await demarrerPret({ nom: 'instance-identifiant' });
+  try {
+    const titre = 'Lumivane LED Badge';
+    assert.equal(await proprieteX(appli.affichage, titre, '_NET_STARTUP_ID'), null, 'aucun au départ');
+    // As a launcher gives it: the launch's X server time after _TIME.
+    const identifiant = 'lanceur-1-hote-lumivane-2_TIME4242';
+    const seconde = await relancer(appli, 30_000, { DESKTOP_STARTUP_ID: identifiant });
+    assert.deepEqual([seconde.code, seconde.signal], [0, null], seconde.sortie);
+    assert.match(seconde.sortie, /Lumivane LED Badge est déjà ouvert : sa fenêtre passe au premier plan\./);
+    // The window manager activates a mapped window whose startup id changes.
+    assert.equal(await proprieteX(appli.affichage, titre, '_NET_STARTUP_ID'), identifiant);
+
+    // One that would not be a single printable word is not handed over: the window keeps
+    // the one it has, and still comes forward.
+    for (const mauvais of ['deux mots_TIME1', `long-${'x'.repeat(200)}`]) {
+      const autre = await relancer(appli, 30_000, { DESKTOP_STARTUP_ID: mauvais });
+      assert.deepEqual([autre.code, autre.signal], [0, null], autre.sortie);
+      assert.match(autre.sortie, /sa fenêtre passe au premier plan\./);
+      assert.equal(await proprieteX(appli.affichage, titre, '_NET_STARTUP_ID'), identifiant, mauvais);
     }
   } finally {
     await appli.arreter();

@@ -80,15 +80,32 @@ class ConnexionX {
   }
 
   async titre(fenetre) {
+    return (await this.propriete(fenetre, ATOME_WM_NAME)) ?? '';
+  }
+
+  // The atom of a name, made when the server has none yet.
+  async atome(nom) {
+    const octets = Buffer.from(nom, 'latin1');
+    const demande = Buffer.alloc(8 + Math.ceil(octets.length / 4) * 4);
+    demande[0] = 16; // InternAtom, only-if-exists false
+    demande.writeUInt16LE(demande.length / 4, 2);
+    demande.writeUInt16LE(octets.length, 4);
+    octets.copy(demande, 8);
+    return (await this.#requete(demande)).readUInt32LE(8);
+  }
+
+  // A text property of a window (UTF-8), or null when the window has none.
+  async propriete(fenetre, atome) {
     const demande = Buffer.alloc(24);
     demande[0] = 20; // GetProperty
     demande.writeUInt16LE(6, 2);
     demande.writeUInt32LE(fenetre, 4);
-    demande.writeUInt32LE(ATOME_WM_NAME, 8);
+    demande.writeUInt32LE(atome, 8);
     demande.writeUInt32LE(TYPE_QUELCONQUE, 12);
     demande.writeUInt32LE(0, 16);
     demande.writeUInt32LE(1024, 20);
     const reponse = await this.#requete(demande);
+    if (reponse[1] === 0) return null; // no such property
     const octets = reponse.readUInt32LE(16) * (reponse[1] / 8);
     return reponse.subarray(32, 32 + octets).toString('utf8');
   }
@@ -236,6 +253,27 @@ export async function fenetresX(affichage) {
       if (titre) fenetres.push({ titre, ...(await connexion.geometrie(fenetre)) });
     }
     return fenetres;
+  } finally {
+    connexion.fermer();
+  }
+}
+
+// The text property `nom` of the top-level window titled `titre`, or null when that window
+// does not have it. Of several with that title (Qt's own unmapped 1×1 window carries the
+// application's name too), the largest.
+export async function proprieteX(affichage, titre, nom) {
+  const connexion = await connecter(affichage);
+  try {
+    const atome = await connexion.atome(nom);
+    let choisie = null;
+    let aire = -1;
+    for (const fenetre of await connexion.enfants(connexion.racine)) {
+      if ((await connexion.titre(fenetre)) !== titre) continue;
+      const { largeur, hauteur } = await connexion.geometrie(fenetre);
+      if (largeur * hauteur > aire) [choisie, aire] = [fenetre, largeur * hauteur];
+    }
+    if (choisie === null) throw new Error(`aucune fenêtre « ${titre} »`);
+    return await connexion.propriete(choisie, atome);
   } finally {
     connexion.fermer();
   }

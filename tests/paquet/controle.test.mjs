@@ -417,6 +417,10 @@ test('les champs de contrôle, et une dépendance pour chaque bibliothèque lié
   for (const p of ['libqt6webenginecore6-bin', 'libqt6webengine6-data']) assert.ok(paquets.has(p), `${p} dans ${depends}`);
   // Qt's own translations: the file chooser opened without a portal speaks the user's language.
   assert.ok(paquets.has('qt6-translations-l10n'), `qt6-translations-l10n dans ${depends}`);
+  // Qt's Wayland plugin, for a native window in a Wayland session: recommended, since the
+  // window also runs through XWayland and on X11 without it.
+  assert.equal(champ('Recommends'), 'qt6-wayland');
+  assert.ok(!paquets.has('qt6-wayland'), `qt6-wayland recommandé, pas exigé : ${depends}`);
   // Each library the two programs link, found by the dynamic linker, belongs to a package
   // the package depends on (dpkg-shlibdeps's share of the line).
   // The first path the dynamic linker's cache gives for each name.
