@@ -28,18 +28,19 @@ class ImagesOutil : public ::testing::Test {
         return chemin;
     }
 
-    // An animated GIF of `nombre` frames, each one black point on transparent.
+    // An animated GIF of `nombre` × 11 pixels and `nombre` frames: frame i has one black
+    // point, at column i of the top row, on transparent.
     fs::path gif_de(std::size_t nombre) {
         std::vector<ImageGif> images;
         for (std::size_t i = 0; i < nombre; ++i) {
-            std::string rangee(nombre, '_');
-            rangee[i] = 'N';
-            images.push_back({0, 0, 10, false, {rangee}});
+            std::vector<std::string> rangees(11, std::string(nombre, '_'));
+            rangees[0][i] = 'N';
+            images.push_back({0, 0, 10, false, rangees});
         }
         // Each frame draws over a cleared canvas: one point per frame.
         for (ImageGif& image : images) image.effacer = true;
         const fs::path chemin = maison.racine() / (std::to_string(nombre) + "-images.gif");
-        maison.ecrire(chemin, ecrire_gif(static_cast<int>(nombre), 1, images));
+        maison.ecrire(chemin, ecrire_gif(static_cast<int>(nombre), 11, images));
         return chemin;
     }
 };
@@ -165,7 +166,7 @@ TEST_F(ImagesOutil, ReglagesDImagesMalDonnes) {
         const auto issue = maison.lancer(c.arguments);
         EXPECT_EQ(issue.statut, 2);
         EXPECT_EQ(issue.sortie, "");
-        EXPECT_EQ(issue.erreur, c.erreur);
+        EXPECT_EQ(issue.erreur, c.erreur + "Aide : lumivane-badge apercu --help\n");
     }
 }
 

@@ -66,7 +66,7 @@ TEST(DecodageImage, GifAnimeComposeCommeUnNavigateur) {
     }
     EXPECT_EQ(durees, (std::vector<std::uint32_t>{200, 500, 200}));
     // Transparent where no frame drew, opaque black where one did.
-    EXPECT_EQ((*images)[0].pixels[3], 0);
+    EXPECT_EQ((*images)[0].pixels[4 * 1 + 3], 0);
     EXPECT_EQ((*images)[0].pixels[4 * 12 + 3], 255);
     EXPECT_EQ(pages_animation(*images, SEUIL_DEFAUT), pages_du_tableau(animation));
 }
