@@ -1,7 +1,6 @@
-import { BLOCS_PAGE, cadreAnime, imagesQuiTiennent, lignesAnimation, pageAnimation, pasQuiTient, premieresImages, uneImageSur } from './animation.js';
+import { BLOCS_PAGE, imagesQuiTiennent, lignesAnimation, pageDeLImage, pasQuiTient, premieresImages, uneImageSur } from './animation.js';
 import { modale } from './boites.js';
 import { etat, programmeMoteur } from './etat.js';
-import { seuillerPixels } from './images.js';
 import { nombreEcrit, t, tn } from './langue.js';
 import { TEXTE_IMAGE_ILLISIBLE } from './vocabulaire.js';
 import { el, marquerActif, noeud, statut } from './vue.js';
@@ -149,22 +148,20 @@ export async function choisirImages(nombre, tiennent) {
   return ok ? choixDeLaBoite(nombre, boite) : null;
 }
 
-// Each kept frame scaled into its place, thresholded, made one page.
+// Each kept frame read at its own size, then scaled into its place and thresholded.
 export async function pagesDesImages(decodeur, gardees) {
   const pages = [];
   for (const i of gardees) {
     const { image } = await decodeur.decode({ frameIndex: i });
     try {
-      const cadre = cadreAnime(image.displayWidth, image.displayHeight);
+      const largeur = image.displayWidth;
+      const hauteur = image.displayHeight;
       const surface = document.createElement('canvas');
-      surface.width = cadre.largeur;
-      surface.height = cadre.hauteur;
-      const ctx = surface.getContext('2d');
-      ctx.imageSmoothingEnabled = true;
-      ctx.imageSmoothingQuality = 'high';
-      ctx.drawImage(image, 0, 0, cadre.largeur, cadre.hauteur);
-      const figure = seuillerPixels(ctx.getImageData(0, 0, cadre.largeur, cadre.hauteur).data, cadre.largeur, cadre.hauteur);
-      pages.push(pageAnimation(figure, cadre));
+      surface.width = largeur;
+      surface.height = hauteur;
+      const ctx = surface.getContext('2d', { willReadFrequently: true });
+      ctx.drawImage(image, 0, 0);
+      pages.push(pageDeLImage(ctx.getImageData(0, 0, largeur, hauteur).data, largeur, hauteur));
     } finally {
       image.close();
     }

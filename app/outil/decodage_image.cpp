@@ -79,12 +79,11 @@ std::expected<std::vector<ImageRvba>, ImageIllisible> decoder_gif(std::string_vi
                 if (tx < 0 || tx >= static_cast<long>(largeur)) continue;
                 const int indice = image.RasterBits[y * l + x];
                 // An index past the palette is drawn as a transparent point.
-                if (indice == controle.TransparentColor || indice >= palette->ColorCount)
-                    continue;
+                if (indice == controle.TransparentColor || indice >= palette->ColorCount) continue;
                 const GifColorType& couleur = palette->Colors[indice];
-                std::uint8_t* p = &toile[(static_cast<std::size_t>(ty) * largeur +
-                                          static_cast<std::size_t>(tx)) *
-                                         4];
+                std::uint8_t* p =
+                    &toile[(static_cast<std::size_t>(ty) * largeur + static_cast<std::size_t>(tx)) *
+                           4];
                 p[0] = couleur.Red;
                 p[1] = couleur.Green;
                 p[2] = couleur.Blue;

@@ -12,7 +12,9 @@ constexpr std::size_t PAGE = 48;
 constexpr std::uint8_t ALPHA_OPAQUE = 128;
 
 // round(a / b), halves upward, as the window's Math.floor(x + 0.5).
-std::size_t arrondi(std::size_t a, std::size_t b) { return (2 * a + b) / (2 * b); }
+std::size_t arrondi(std::size_t a, std::size_t b) {
+    return (2 * a + b) / (2 * b);
+}
 
 // For each target point along one axis, the source points it covers and how much of each.
 struct Part {
@@ -42,7 +44,8 @@ std::uint8_t octet(double v) {
 }  // namespace
 
 Cadre cadre_fixe(std::size_t largeur, std::size_t hauteur) {
-    const std::size_t w = std::clamp<std::size_t>(arrondi(largeur * L, hauteur), 1, LARGEURS.back());
+    const std::size_t w =
+        std::clamp<std::size_t>(arrondi(largeur * L, hauteur), 1, LARGEURS.back());
     return {w, L, 0};
 }
 
@@ -117,8 +120,8 @@ std::vector<std::string> lignes_image(const ImageRvba& image, unsigned seuil) {
     const ImageRvba petite = redimensionner(image, cadre.largeur, cadre.hauteur);
     std::vector<std::string> lignes =
         seuiller_pixels(petite.pixels, cadre.largeur, cadre.hauteur, seuil);
-    const std::size_t largeur = *std::ranges::find_if(
-        LARGEURS, [&](std::size_t l) { return l >= cadre.largeur; });
+    const std::size_t largeur =
+        *std::ranges::find_if(LARGEURS, [&](std::size_t l) { return l >= cadre.largeur; });
     for (std::string& ligne : lignes) ligne.resize(largeur, '.');
     return lignes;
 }

@@ -13,8 +13,8 @@
 #include "aide.hpp"
 #include "decodage_image.hpp"
 #include "fichiers.hpp"
-#include "moteur/rendu.hpp"
 #include "moteur/encodage.hpp"
+#include "moteur/rendu.hpp"
 #include "moteur/texte.hpp"
 #include "seuillage.hpp"
 #include "stockage.hpp"
@@ -172,10 +172,10 @@ std::expected<ReglagesImage, Refus> lire_reglages_image(const Source& source) {
         if (valeurs->empty()) continue;
         const auto nombre = nombre_entre(valeurs->front(), 1, 100000);
         if (!nombre)
-            return std::unexpected(usage(remplir(
-                _("Valeur invalide pour {option} : « {valeur} ». Donnez un nombre entier à "
-                  "partir de 1."),
-                {{"option", nom}, {"valeur", valeurs->front()}})));
+            return std::unexpected(usage(
+                remplir(_("Valeur invalide pour {option} : « {valeur} ». Donnez un nombre entier à "
+                          "partir de 1."),
+                        {{"option", nom}, {"valeur", valeurs->front()}})));
         *cible = *nombre;
     }
     return reglages;
@@ -236,14 +236,13 @@ std::expected<void, Refus> verifier_animations(const moteur::Programme& programm
     for (std::size_t k = 0; k < programme.messages.size(); ++k) {
         const Dessin* dessin = animations[k];
         if (dessin == nullptr) continue;
-        const std::size_t tiennent =
-            images_qui_tiennent(total - blocs[k], moteur::CAPACITE_BLOCS);
+        const std::size_t tiennent = images_qui_tiennent(total - blocs[k], moteur::CAPACITE_BLOCS);
         if (dessin->images <= tiennent) continue;
         if (tiennent == 0)
-            return std::unexpected(echec(remplir(
-                _("Animation « {dessin} » : la mémoire du badge n'a plus de place pour une "
-                  "image à côté des autres messages."),
-                {{"dessin", dessin->chemin}})));
+            return std::unexpected(echec(
+                remplir(_("Animation « {dessin} » : la mémoire du badge n'a plus de place pour une "
+                          "image à côté des autres messages."),
+                        {{"dessin", dessin->chemin}})));
         const std::size_t pas = (dessin->images + tiennent - 1) / tiennent;
         return std::unexpected(echec(remplir(
             _("Animation « {dessin} » : {images} images, la mémoire du badge n'en tient que "
@@ -285,8 +284,10 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
             if (!lu) return std::unexpected(lu.error());
             image_lue = image_lue || lu->est_image;
             contenus.emplace_back(lu->image);
-            if (lu->images > 0) animations.emplace_back(std::move(*lu));
-            else animations.emplace_back();
+            if (lu->images > 0)
+                animations.emplace_back(std::move(*lu));
+            else
+                animations.emplace_back();
         }
     }
     if (reglages_image.donnes && !image_lue)
@@ -299,8 +300,8 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
         moteur::Message message;
         message.contenu = std::move(contenu);
         // An animated picture plays its frames, unless another effect is asked for.
-        message.effet = animations[k] && source.effets.empty() ? moteur::Effet::Animation
-                                                               : reglages.effet;
+        message.effet =
+            animations[k] && source.effets.empty() ? moteur::Effet::Animation : reglages.effet;
         message.vitesse = reglages.vitesse;
         message.clignotement = source.clignotement;
         message.bordure = source.bordure;

@@ -218,16 +218,34 @@ test('un GIF illisible est refusé avec la phrase des images et ne change rien',
 });
 
 test('une image fixe s’importe comme avant, sans boîte', async () => {
-  await choisir(ecrire('fixe.gif', ecrireGif(2, 1, [{ pixels: ['NB'] }])));
+  // One frame of 3 × 1 pixels, black between white: 33 columns in 44, the middle ones lit
+  // (the web view's own smoothing decides the edges, as for any still picture).
+  await choisir(ecrire('fixe.gif', ecrireGif(3, 1, [{ pixels: ['BNB'] }])));
   await attendreQue(page, (s) => s.message.contenu.lignes[0] !== '.'.repeat(44), { timeout: 10_000 });
   const { contenu, effet } = await contenuEtEffet();
   assert.equal(effet, 'gauche');
-  assert.deepEqual(contenu.lignes, Array(11).fill('#'.repeat(11) + '.'.repeat(33)));
+  assert.equal(contenu.lignes.length, 11);
+  assert.ok(contenu.lignes.every((l) => l === contenu.lignes[0] && l.length === 44), contenu.lignes[0]);
+  const allumees = [...contenu.lignes[0]].flatMap((c, x) => (c === '#' ? [x] : []));
+  assert.ok(allumees.length > 0 && allumees.every((x) => x >= 8 && x <= 24), contenu.lignes[0]);
   assert.equal(await page.$eval('#modale', (m) => m.hidden), true);
 });
 
+// Three frames of 17 × 13 pixels (scaled by 11/13: points blend) of black, white, red and
+// transparent points in a fixed scatter, the second one a smaller area cleared after it.
+function gifMele() {
+  const lettres = ['N', 'B', 'r', '_', '_', 'N'];
+  const motif = (l, h, graine) =>
+    Array.from({ length: h }, (_, y) => Array.from({ length: l }, (_, x) => lettres[(x * 7 + y * 13 + graine * 5 + ((x * y) % 3)) % 6]).join(''));
+  return ecrireGif(17, 13, [
+    { delai_centiemes: 8, dessin: 'garder', pixels: motif(17, 13, 1) },
+    { gauche: 3, haut: 2, delai_centiemes: 30, dessin: 'effacer', pixels: motif(9, 7, 2) },
+    { delai_centiemes: 8, dessin: 'garder', pixels: motif(17, 13, 3).map((r, y) => (y % 4 === 0 ? '_'.repeat(17) : r)) },
+  ]);
+}
+
 test('envoyé au badge, le GIF importé donne les rapports de l’outil pour le même GIF', async () => {
-  const fichier = ecrire('envoi.gif', gifDuTableau());
+  const fichier = ecrire('envoi.gif', gifMele());
   await choisir(fichier);
   await modaleOuverte(page, TITRE);
   await cliquerDansLaModale(page, 'Importer');

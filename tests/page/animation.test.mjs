@@ -6,7 +6,18 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
-import { cadreAnime, cadreFixe, imagesQuiTiennent, lignesAnimation, pageAnimation, pasQuiTient, premieresImages, uneImageSur } from '../../ui/animation.js';
+import {
+  cadreAnime,
+  cadreFixe,
+  imagesQuiTiennent,
+  lignesAnimation,
+  pageAnimation,
+  pageDeLImage,
+  pasQuiTient,
+  premieresImages,
+  redimensionner,
+  uneImageSur,
+} from '../../ui/animation.js';
 import { imagesPourLeMessage, phraseImport, typeAnimable } from '../../ui/decodage.js';
 import { seuillerPixels } from '../../ui/images.js';
 
@@ -86,4 +97,27 @@ test('le type d’une image animable se lit à ses premiers octets', () => {
   assert.equal(typeAnimable(octets('RIFF\0\0\0\0WAVE')), null);
   assert.equal(typeAnimable(octets('\xff\xd8\xff\xe0')), null);
   assert.equal(typeAnimable(octets('#.#\n')), null);
+});
+
+const { echelles } = JSON.parse(readFileSync(new URL('../cas/images.json', import.meta.url), 'utf8'));
+
+for (const { nom, pixels, largeur, hauteur, lignes } of echelles) {
+  test(`échelle : ${nom}`, () => {
+    const donnees = Uint8ClampedArray.from(pixels.flatMap((rangee) => [...rangee].flatMap((c) => couleurs[c])));
+    const petite = redimensionner(donnees, pixels[0].length, pixels.length, largeur, hauteur);
+    assert.deepEqual(seuillerPixels(petite, largeur, hauteur), lignes);
+  });
+}
+
+test('une image plus large que l’écran : réduite à 44 colonnes, centrée sur sa page', () => {
+  // 176 × 22 pixels, black on white, the left quarter black: 88 columns at 11 rows, too
+  // wide, so 44 × 6 points from row 2, of which the left 11 columns are lit.
+  const donnees = new Uint8ClampedArray(176 * 22 * 4);
+  for (let i = 0; i < 176 * 22; i++) {
+    const noir = i % 176 < 44;
+    donnees.set(noir ? [0, 0, 0, 255] : [255, 255, 255, 255], 4 * i);
+  }
+  const page = pageDeLImage(donnees, 176, 22);
+  const ligne = '#'.repeat(11) + '.'.repeat(37);
+  assert.deepEqual(page, [...Array(2).fill('.'.repeat(48)), ...Array(6).fill(ligne), ...Array(3).fill('.'.repeat(48))]);
 });

@@ -22,8 +22,8 @@ struct ImageGif {
 };
 
 inline int ecrire_memoire(GifFileType* gif, const GifByteType* octets, int taille) {
-    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(octets),
-                                                     static_cast<std::size_t>(taille));
+    static_cast<std::string*>(gif->UserData)
+        ->append(reinterpret_cast<const char*>(octets), static_cast<std::size_t>(taille));
     return taille;
 }
 
@@ -45,8 +45,8 @@ inline std::string ecrire_gif(int largeur, int hauteur, const std::vector<ImageG
         const int h = static_cast<int>(image.pixels.size());
         bon = bon && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n),
                                       extension) == GIF_OK;
-        bon = bon && EGifPutImageDesc(gif, image.gauche, image.haut, l, h, false, nullptr) ==
-                         GIF_OK;
+        bon =
+            bon && EGifPutImageDesc(gif, image.gauche, image.haut, l, h, false, nullptr) == GIF_OK;
         for (const std::string& rangee : image.pixels) {
             std::vector<GifPixelType> ligne;
             for (const char c : rangee)

@@ -60,7 +60,8 @@ TEST_F(ImagesOutil, GifAnimeDonneUneAnimationDUnePageParImage) {
         ASSERT_EQ(issue.statut, 0) << issue.erreur;
         EXPECT_EQ(issue.sortie, attendu.sortie);
     }
-    const auto fixe = maison.lancer(commande({"rapports", "--dessin", gif.string(), "--effet", "fixe"}));
+    const auto fixe =
+        maison.lancer(commande({"rapports", "--dessin", gif.string(), "--effet", "fixe"}));
     EXPECT_EQ(fixe.sortie,
               maison.lancer(commande({"rapports", programme(pages_du_tableau(animation), "fixe")}))
                   .sortie);
@@ -130,7 +131,8 @@ TEST_F(ImagesOutil, SeuilChoisiParLaLigneDeCommande) {
     };
     // 3 × 1 pixels: 33 columns of 11 rows, the middle 11 columns red.
     const std::string rouge = std::string(11, '.') + std::string(11, '#') + std::string(22, '.');
-    const auto defaut = lignes_de(commande({"apercu", "--dessin", gif.string(), "--effet", "gauche"}));
+    const auto defaut =
+        lignes_de(commande({"apercu", "--dessin", gif.string(), "--effet", "gauche"}));
     EXPECT_NE(defaut.find(rouge + "\n"), std::string::npos) << defaut;
     const auto seuil_bas = lignes_de(
         commande({"apercu", "--dessin", gif.string(), "--effet", "gauche", "--seuil", "70"}));

@@ -50,6 +50,20 @@ TEST(Seuillage, SeuilsDuTableauPartage) {
     }
 }
 
+TEST(Seuillage, EchellesDuTableauPartage) {
+    const json cas = cas_images();
+    ASSERT_FALSE(cas["echelles"].empty());
+    for (const auto& c : cas["echelles"]) {
+        SCOPED_TRACE(c["nom"].get<std::string>());
+        const auto rangees = c["pixels"].get<std::vector<std::string>>();
+        const ImageRvba image{rangees.front().size(), rangees.size(),
+                              pixels_du_tableau(cas["couleurs"], rangees), 0};
+        const ImageRvba petite = redimensionner(image, c["largeur"], c["hauteur"]);
+        EXPECT_EQ(seuiller_pixels(petite.pixels, c["largeur"], c["hauteur"]),
+                  c["lignes"].get<std::vector<std::string>>());
+    }
+}
+
 // The table's GIF: three frames drawn over each other, the second cleared after it is shown.
 TEST(DecodageImage, GifAnimeComposeCommeUnNavigateur) {
     const json animation = cas_images()["animation"];
@@ -143,7 +157,8 @@ TEST(DecodageImage, PngFixeMisAOnzeLignes) {
     std::vector<std::uint8_t> rvba;
     for (std::size_t y = 0; y < 50; ++y)
         for (std::size_t x = 0; x < 100; ++x)
-            for (const int octet : x < 30 ? std::array{0, 0, 0, 255} : std::array{255, 255, 255, 255})
+            for (const int octet :
+                 x < 30 ? std::array{0, 0, 0, 255} : std::array{255, 255, 255, 255})
                 rvba.push_back(static_cast<std::uint8_t>(octet));
     const std::string png = ecrire_png(100, 50, rvba);
     ASSERT_EQ(format_image(png), FormatImage::Png);
