@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 paquets=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev
-  nlohmann-json3-dev libicu-dev libhidapi-dev libcli11-dev libgif-dev
+  nlohmann-json3-dev libicu-dev libhidapi-dev libcli11-dev libgif-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xfonts-base pcf2bdf libxcb1-dev
   weston qt6-wayland mutter dbus-daemon

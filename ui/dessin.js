@@ -1,4 +1,5 @@
 import { etat, imageCourante, messageCourant } from './etat.js';
+import { importerAnimation, ouvrirAnimation } from './decodage.js';
 import { celluleAllumee, fixerLargeur, largeurImage, largeurImageSelect, largeurImportee, largeurOfferte, libelleLargeur, seuillerPixels } from './images.js';
 import { t } from './langue.js';
 import { modifie } from './liste.js';
@@ -311,9 +312,18 @@ export function seuillerImage(img) {
   return seuillerPixels(ctx.getImageData(0, 0, w, L).data, w);
 }
 
-// Reads the chosen file through a temporary blob URL, released in every case.
+// An animated picture goes through the animation import (decodage.js); a still one is read
+// through a temporary blob URL, released in every case.
 export async function importerImage(fichier) {
   const m = messageCourant();
+  let animation;
+  try {
+    animation = await ouvrirAnimation(fichier);
+  } catch {
+    statut(t(TEXTE_IMAGE_ILLISIBLE), 'erreur');
+    return;
+  }
+  if (animation) return importerAnimation(animation, m, remplacerImage);
   const url = URL.createObjectURL(fichier);
   try {
     const lignes = seuillerImage(await chargerImage(url));

@@ -1,4 +1,5 @@
 import { lancerLecture } from './apercu.js';
+import { afficherImagesMemoire } from './decodage.js';
 import { remplirImage } from './dessin.js';
 import { etat, messageCourant } from './etat.js';
 import { nombreEcrit, t, tn } from './langue.js';
@@ -43,6 +44,7 @@ export function remplirEditeur() {
     remplirImage();
   }
   marquerActif(el('effets'), '.effet', 'effet', m.effet);
+  afficherImagesMemoire(etat.derniereCapacite);
   el('vitesse').value = String(m.vitesse);
   el('vitesse-val').textContent = nombreEcrit(m.vitesse);
   el('clignotement').checked = m.clignotement === true;

@@ -48,6 +48,8 @@ export const etat = {
   // Memory gauge: the pending query, and whether the last answer was over the limit.
   minuterieCapacite: null,
   capaciteDepassee: false,
+  // The last answer of `capacite`, for the frames an animation of the current message holds.
+  derniereCapacite: null,
   // Badge indicator: the last state shown, the pending poll, whether polling has begun.
   dernierEtat: null,
   minuterieBadge: null,

@@ -56,8 +56,10 @@ export function largeurImportee(largeur, hauteur) {
 // background counts as the opposite of the drawn part's mean; otherwise the drawn part
 // holds the background and its mean is the background's lightness. (Counting transparent
 // points as black would leave a dark logo on a transparent background with no point lit.)
-export function seuillerPixels(donnees, w) {
-  const n = w * L;
+// `h` rows (11 for a still picture, fewer for a frame wider than the screen); `seuil`
+// divides dark from light (the tool's --seuil), the alpha threshold staying SEUIL.
+export function seuillerPixels(donnees, w, h = L, seuil = SEUIL) {
+  const n = w * h;
   const luminance = new Float64Array(n);
   const opaque = new Uint8Array(n);
   let opaques = 0;
@@ -72,12 +74,12 @@ export function seuillerPixels(donnees, w) {
   }
   const moyenne = opaques > 0 ? somme / opaques : 0;
   const fondTransparent = 2 * (n - opaques) >= n;
-  const fondClair = fondTransparent ? moyenne < SEUIL : moyenne >= SEUIL;
-  return Array.from({ length: L }, (_, y) => {
+  const fondClair = fondTransparent ? moyenne < seuil : moyenne >= seuil;
+  return Array.from({ length: h }, (_, y) => {
     let ligne = '';
     for (let x = 0; x < w; x++) {
       const i = y * w + x;
-      const figure = fondClair ? luminance[i] < SEUIL : luminance[i] >= SEUIL;
+      const figure = fondClair ? luminance[i] < seuil : luminance[i] >= seuil;
       ligne += opaque[i] && figure ? '#' : '.';
     }
     return ligne;

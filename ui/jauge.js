@@ -1,3 +1,4 @@
+import { afficherImagesMemoire } from './decodage.js';
 import { etat, programmeMoteur } from './etat.js';
 import { nombreEcrit, t } from './langue.js';
 import { pourcentage } from './programme.js';
@@ -26,7 +27,10 @@ export function demanderCapacite() {
 
 // The answer of `capacite`: the blocks used (total) of the badge's (max), and the gauge's
 // wording in the user's language (texte), the application's own.
-export function afficherCapacite({ total, max, texte }) {
+export function afficherCapacite(capacite) {
+  const { total, max, texte } = capacite;
+  etat.derniereCapacite = capacite;
+  afficherImagesMemoire(capacite);
   const pct = pourcentage(total, max);
   const depasse = total > max;
   const jauge = el('jauge-memoire');

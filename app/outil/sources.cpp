@@ -6,12 +6,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "aide.hpp"
+#include "decodage_image.hpp"
 #include "fichiers.hpp"
+#include "moteur/encodage.hpp"
 #include "moteur/rendu.hpp"
 #include "moteur/texte.hpp"
+#include "seuillage.hpp"
 #include "stockage.hpp"
 #include "traduction.hpp"
 
@@ -112,10 +117,152 @@ std::expected<Reglages, Refus> lire_reglages(const Source& source) {
     return reglages;
 }
 
+// A whole number from `minimum` to `maximum`, written in decimal digits only.
+std::optional<unsigned> nombre_entre(const std::string& texte, unsigned minimum, unsigned maximum) {
+    unsigned nombre = 0;
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), nombre);
+    if (texte.empty() || erreur != std::errc() || fin != texte.data() + texte.size() ||
+        nombre < minimum || nombre > maximum)
+        return std::nullopt;
+    return nombre;
+}
+
+// How the pictures of --dessin are read: the threshold, and which frames of an animation
+// are kept (all, one every `pas`, or the first `premieres`).
+struct ReglagesImage {
+    unsigned seuil = SEUIL_DEFAUT;
+    std::size_t pas = 1;
+    std::size_t premieres = 0;  // 0: no limit
+    bool donnes = false;
+};
+
+// Pictures may be megabytes where a text drawing is a few kilobytes.
+constexpr std::size_t TAILLE_MAX_IMAGE = 16 * 1024 * 1024;
+
+std::expected<ReglagesImage, Refus> lire_reglages_image(const Source& source) {
+    for (const auto& [nom, valeurs] :
+         {std::pair<const char*, const std::vector<std::string>*>{"--seuil", &source.seuils},
+          {"--une-image-sur", &source.pas_images},
+          {"--images", &source.nombres_images}}) {
+        if (valeurs->size() > 1) return std::unexpected(usage(donnee_plusieurs_fois(nom)));
+    }
+    ReglagesImage reglages;
+    reglages.donnes =
+        !source.seuils.empty() || !source.pas_images.empty() || !source.nombres_images.empty();
+    if (reglages.donnes && source.dessins.empty())
+        return std::unexpected(
+            usage(_("--seuil, --une-image-sur et --images ne s'appliquent qu'aux images données "
+                    "par --dessin.")));
+    if (!source.pas_images.empty() && !source.nombres_images.empty())
+        return std::unexpected(usage(
+            _("Choisissez --une-image-sur ou --images, pas les deux : l'un garde une image sur K, "
+              "l'autre les N premières.")));
+    if (!source.seuils.empty()) {
+        const auto seuil = nombre_entre(source.seuils.front(), 0, 255);
+        if (!seuil)
+            return std::unexpected(
+                usage(remplir(_("Seuil invalide : « {seuil} ». Donnez un nombre de 0 à 255."),
+                              {{"seuil", source.seuils.front()}})));
+        reglages.seuil = *seuil;
+    }
+    for (const auto& [nom, valeurs, cible] :
+         {std::tuple<const char*, const std::vector<std::string>*, std::size_t*>{
+              "--une-image-sur", &source.pas_images, &reglages.pas},
+          {"--images", &source.nombres_images, &reglages.premieres}}) {
+        if (valeurs->empty()) continue;
+        const auto nombre = nombre_entre(valeurs->front(), 1, 100000);
+        if (!nombre)
+            return std::unexpected(usage(
+                remplir(_("Valeur invalide pour {option} : « {valeur} ». Donnez un nombre entier à "
+                          "partir de 1."),
+                        {{"option", nom}, {"valeur", valeurs->front()}})));
+        *cible = *nombre;
+    }
+    return reglages;
+}
+
+// A message of --dessin: a text drawing, or a picture file, still or animated.
+struct Dessin {
+    moteur::Image image;
+    std::string chemin;
+    std::size_t images = 0;  // frames of an animation kept as its pages; 0 for a still
+    std::size_t images_fichier = 0;
+    bool est_image = false;
+};
+
+std::expected<Dessin, Refus> lire_dessin_ou_image(const std::string& chemin,
+                                                  const ReglagesImage& reglages) {
+    const auto octets = lire_petit_fichier(chemin, TAILLE_MAX_IMAGE);
+    if (!octets) return std::unexpected(octets.error());
+    Dessin dessin{.image = {}, .chemin = chemin};
+    if (format_image(*octets) == FormatImage::Aucun) {
+        if (octets->size() > noyau::TAILLE_MAX_FICHIER)
+            return std::unexpected(echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
+        auto image = lire_dessin(*octets, chemin);
+        if (!image) return std::unexpected(usage(image.error()));
+        dessin.image = std::move(*image);
+        return dessin;
+    }
+    dessin.est_image = true;
+    const auto images = decoder_image(*octets);
+    if (!images) return std::unexpected(echec(_("Cette image ne peut pas être ouverte.")));
+    if (images->size() == 1) {
+        for (std::string& ligne : lignes_image(images->front(), reglages.seuil))
+            dessin.image.lignes.push_back(std::move(ligne));
+        return dessin;
+    }
+    const std::vector<std::size_t> gardees =
+        reglages.premieres > 0 ? premieres_images(images->size(), reglages.premieres)
+                               : une_image_sur(images->size(), reglages.pas);
+    std::vector<ImageRvba> choisies;
+    for (const std::size_t i : gardees) choisies.push_back((*images)[i]);
+    for (std::string& ligne : pages_animation(choisies, reglages.seuil))
+        dessin.image.lignes.push_back(std::move(ligne));
+    dessin.images = choisies.size();
+    dessin.images_fichier = images->size();
+    return dessin;
+}
+
+// An animation whose frames the badge memory cannot hold beside the other messages is
+// refused with the number that fits and the options that keep fewer frames.
+std::expected<void, Refus> verifier_animations(const moteur::Programme& programme,
+                                               const std::vector<Dessin*>& animations) {
+    std::vector<std::size_t> blocs;
+    std::size_t total = 0;
+    for (const moteur::Message& message : programme.messages) {
+        blocs.push_back(moteur::blocs_message(message).size() / moteur::LIGNES);
+        total += blocs.back();
+    }
+    for (std::size_t k = 0; k < programme.messages.size(); ++k) {
+        const Dessin* dessin = animations[k];
+        if (dessin == nullptr) continue;
+        const std::size_t tiennent = images_qui_tiennent(total - blocs[k], moteur::CAPACITE_BLOCS);
+        if (dessin->images <= tiennent) continue;
+        if (tiennent == 0)
+            return std::unexpected(echec(
+                remplir(_("Animation « {dessin} » : la mémoire du badge n'a plus de place pour une "
+                          "image à côté des autres messages."),
+                        {{"dessin", dessin->chemin}})));
+        const std::size_t pas = (dessin->images + tiennent - 1) / tiennent;
+        return std::unexpected(echec(remplir(
+            _("Animation « {dessin} » : {images} images, la mémoire du badge n'en tient que "
+              "{maximum} à côté des autres messages. Gardez-en une sur {pas} avec "
+              "--une-image-sur {pas}, ou les {maximum} premières avec --images {maximum}."),
+            {{"dessin", dessin->chemin},
+             {"images", std::to_string(dessin->images)},
+             {"maximum", std::to_string(tiennent)},
+             {"pas", std::to_string(pas)}})));
+    }
+    return {};
+}
+
 // The messages of --texte and --dessin, in the order of the command line.
 std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Source& source,
-                                             const Reglages& reglages) {
+                                             const Reglages& reglages,
+                                             const ReglagesImage& reglages_image) {
     std::vector<moteur::Contenu> contenus;
+    std::vector<std::optional<Dessin>> animations;
+    bool image_lue = false;
     std::size_t texte = 0;
     std::size_t dessin = 0;
     for (const CLI::Option* option : commande.parse_order()) {
@@ -130,37 +277,53 @@ std::expected<Json, Refus> messages_en_ligne(const CLI::App& commande, const Sou
                     usage(remplir(_("Texte trop long : {maximum} caractères au plus par message."),
                                   {{"maximum", std::to_string(moteur::TEXTE_MAX_CARACTERES)}})));
             contenus.emplace_back(moteur::Texte{valeur, reglages.police, std::nullopt});
+            animations.emplace_back();
         } else if (option == source.option_dessin && dessin < source.dessins.size()) {
             const std::string& chemin = source.dessins[dessin++];
-            const auto texte_dessin = lire_petit_fichier(chemin);
-            if (!texte_dessin) return std::unexpected(texte_dessin.error());
-            auto image = lire_dessin(*texte_dessin, chemin);
-            if (!image) return std::unexpected(usage(image.error()));
-            contenus.emplace_back(std::move(*image));
+            auto lu = lire_dessin_ou_image(chemin, reglages_image);
+            if (!lu) return std::unexpected(lu.error());
+            image_lue = image_lue || lu->est_image;
+            contenus.emplace_back(lu->image);
+            if (lu->images > 0)
+                animations.emplace_back(std::move(*lu));
+            else
+                animations.emplace_back();
         }
     }
+    if (reglages_image.donnes && !image_lue)
+        return std::unexpected(
+            usage(_("--seuil, --une-image-sur et --images ne s'appliquent qu'aux images données "
+                    "par --dessin.")));
     moteur::Programme programme;
-    for (auto& contenu : contenus) {
+    for (std::size_t k = 0; k < contenus.size(); ++k) {
+        auto& contenu = contenus[k];
         moteur::Message message;
         message.contenu = std::move(contenu);
-        message.effet = reglages.effet;
+        // An animated picture plays its frames, unless another effect is asked for.
+        message.effet =
+            animations[k] && source.effets.empty() ? moteur::Effet::Animation : reglages.effet;
         message.vitesse = reglages.vitesse;
         message.clignotement = source.clignotement;
         message.bordure = source.bordure;
         programme.messages.push_back(std::move(message));
     }
+    std::vector<Dessin*> a_verifier;
+    for (auto& animation : animations) a_verifier.push_back(animation ? &*animation : nullptr);
+    if (const auto verifie = verifier_animations(programme, a_verifier); !verifie)
+        return std::unexpected(verifie.error());
     return moteur::vers_json(programme);
 }
 
 }  // namespace
 
-std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin) {
+std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin,
+                                                     std::size_t taille_max) {
     if (absent(chemin)) return std::unexpected(usage(noyau::phrase_fichier_introuvable(chemin)));
     // Read as `cat` would: a pipe (`--dessin <(commande)`) or a FIFO is waited for until its
     // writer has written everything and closed it. Anything but a regular file or a pipe (a
     // folder, a device) is unreadable. Drawing files are small: 11 rows of at most a few
     // thousand columns.
-    auto texte = noyau::lire_fichier(chemin, noyau::TAILLE_MAX_FICHIER, noyau::Lecture::AvecTubes);
+    auto texte = noyau::lire_fichier(chemin, taille_max, noyau::Lecture::AvecTubes);
     if (!texte)
         return std::unexpected(echec(noyau::phrase(noyau::ErreurStockage::FichierIllisible)));
     return std::move(*texte);
@@ -188,7 +351,8 @@ void ajouter_options_source(CLI::App& commande, Source& source) {
     source.option_dessin = commande
                                .add_option("--dessin", source.dessins,
                                            _("Ajoute un dessin : fichier texte de 11 lignes au\n"
-                                             "plus, « # » allumé, « . » éteint"))
+                                             "plus, « # » allumé, « . » éteint, ou image GIF\n"
+                                             "ou PNG (un GIF animé donne une animation)"))
                                ->option_text(_("FICHIER"))
                                ->group(groupe_source);
 
@@ -212,6 +376,24 @@ void ajouter_options_source(CLI::App& commande, Source& source) {
         ->group(groupe_messages);
     commande.add_flag("--bordure", source.bordure, _("Ajoute une bordure animée"))
         ->group(groupe_messages);
+
+    const std::string groupe_images = titre(_("Images de --dessin (GIF, PNG) :"));
+    commande
+        .add_option("--seuil", source.seuils,
+                    _("de 0 à 255 (128 par défaut) : la clarté qui sépare\n"
+                      "la figure du fond"))
+        ->option_text(_("N"))
+        ->group(groupe_images);
+    commande
+        .add_option("--une-image-sur", source.pas_images,
+                    _("d'un GIF animé, garde la première image puis une\nsur K"))
+        ->option_text(_("K"))
+        ->group(groupe_images);
+    commande
+        .add_option("--images", source.nombres_images,
+                    _("d'un GIF animé, garde les N premières images"))
+        ->option_text(_("N"))
+        ->group(groupe_images);
 }
 
 std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, const Source& source,
@@ -244,8 +426,10 @@ std::expected<Json, Refus> programme_de_la_source(const CLI::App& commande, cons
                           {{"nombre", std::to_string(messages)}})));
     const auto reglages = lire_reglages(source);
     if (!reglages) return std::unexpected(reglages.error());
+    const auto reglages_image = lire_reglages_image(source);
+    if (!reglages_image) return std::unexpected(reglages_image.error());
 
-    if (messages > 0) return messages_en_ligne(commande, source, *reglages);
+    if (messages > 0) return messages_en_ligne(commande, source, *reglages, *reglages_image);
     if (!source.programme.empty())
         return en_programme(
             table.executer("charger_programme", Json{{"nom", source.programme.front()}}, contexte));

@@ -1,7 +1,9 @@
 // SOURCE: where the programme of `envoyer`, `apercu` and `rapports` comes from. Exactly
 // one of: a programme file (or "-" for standard input), --programme NOM, --session, or
 // up to eight messages given with --texte and --dessin, which the options --police,
-// --effet, --vitesse, --clignotement and --bordure then apply to.
+// --effet, --vitesse, --clignotement and --bordure then apply to. --dessin takes a text
+// drawing or a picture file (GIF, PNG), which --seuil, --une-image-sur and --images
+// then apply to.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -13,6 +15,7 @@
 #include "commandes.hpp"
 #include "issue.hpp"
 #include "moteur/modele.hpp"
+#include "stockage.hpp"
 
 namespace outil {
 
@@ -27,6 +30,9 @@ struct Source {
     std::vector<std::string> vitesses;
     bool clignotement = false;
     bool bordure = false;
+    std::vector<std::string> seuils;
+    std::vector<std::string> pas_images;
+    std::vector<std::string> nombres_images;
     // To put texts and drawings back in the order they were given.
     CLI::Option* option_texte = nullptr;
     CLI::Option* option_dessin = nullptr;
@@ -43,8 +49,10 @@ void ajouter_options_source(CLI::App& commande, Source& source);
     noyau::Contexte& contexte);
 
 // A small file read whole, as `cat` would (a pipe or a FIFO is read until its writer closes
-// it): a missing file is a usage error, an unreadable one a failure.
-[[nodiscard]] std::expected<std::string, Refus> lire_petit_fichier(const std::string& chemin);
+// it): a missing file is a usage error, an unreadable one (or one past `taille_max` bytes) a
+// failure.
+[[nodiscard]] std::expected<std::string, Refus> lire_petit_fichier(
+    const std::string& chemin, std::size_t taille_max = noyau::TAILLE_MAX_FICHIER);
 
 // A drawing from the text of a file: rows of '#' (lit) and '.' (unlit), top row first,
 // at most eleven; a final line break ends the last row, "\r\n" is taken as a line break.

@@ -11,6 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 
+import { gifDePoints } from './gif.mjs';
 import { basculerDebug, cliquerDansLaModale, modaleOuverte, repartir } from './outils-page.mjs';
 import { attendreQue, attendreRendu, envoiEnCours } from './page-essai.mjs';
 
@@ -91,6 +92,19 @@ export const ETATS = [
       await page.click('#btn-texte-vers-image');
       await attendreQue(page, (s) => s.message.contenu.lignes?.some((l) => l.includes('#')));
       await verifier('éditeur d’image');
+      await page.click('.onglet[data-mode="texte"]');
+    },
+  },
+  {
+    nom: 'boîte d’une animation à importer',
+    async visiter({ page, dossier }, verifier) {
+      await page.click('.onglet[data-mode="image"]');
+      const fichier = path.join(dossier, 'animation.gif');
+      writeFileSync(fichier, gifDePoints(12));
+      await (await page.$('#fichier-image')).uploadFile(fichier);
+      await modale(page, 'Importer une animation');
+      await verifier('boîte d’une animation à importer');
+      await cliquer(page, 'Annuler');
       await page.click('.onglet[data-mode="texte"]');
     },
   },

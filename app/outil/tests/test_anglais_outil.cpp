@@ -20,11 +20,14 @@ namespace {
 ::testing::AssertionResult sans_francais(const std::string& texte) {
     static const std::regex francais(
         R"(é|è|ê|à|â|ù|û|ç|ô|î|É|È|À|«|»| [:;%]|\b(Aide|Utilisation|Commandes?|Affiche|Envoi|Aucun|le|la|les|des|du|une?|et|ou|pour|sur|dans|avec|sans|est)\b)");
+    // The options' names are the same in every language (--une-image-sur): left out.
+    static const std::regex options(R"(--[a-z][a-z-]*)");
+    const std::string sans_options = std::regex_replace(texte, options, "--");
     std::smatch trouve;
-    if (std::regex_search(texte, trouve, francais))
+    if (std::regex_search(sans_options, trouve, francais))
         return ::testing::AssertionFailure()
                << "« " << trouve.str() << " » en position " << trouve.position() << " de :\n"
-               << texte;
+               << sans_options;
     return ::testing::AssertionSuccess();
 }
 
