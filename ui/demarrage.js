@@ -14,6 +14,7 @@ import { brancherMenu, brancherProgrammes, rafraichirListeProgrammes } from './p
 // of imports, each level waiting for a round trip through the application's scheme (without
 // this list, the script was evaluated about 100 ms later). A module missing here is still
 // loaded, only later.
+import './annonces.js';
 import './boites.js';
 import './images.js';
 import './jauge.js';

@@ -1,3 +1,4 @@
+import { annoncer } from './annonces.js';
 import { indexParTouche } from './touches.js';
 import { COULEUR_BADGE, COULEUR_HALO, COULEUR_LED_ALLUMEE, COULEUR_LED_ETEINTE, L, W } from './vocabulaire.js';
 
@@ -17,10 +18,13 @@ export function noeud(balise, attributs, ...enfants) {
   return element;
 }
 
+// The status line, read out at each sentence written: an error interrupts the screen
+// reader, anything else waits for it.
 export function statut(texte, type) {
   const ligne = el('statut-texte');
   ligne.textContent = texte;
   ligne.className = type === 'ok' || type === 'erreur' ? type : '';
+  annoncer(texte, type === 'erreur' ? 'assertive' : 'polite');
 }
 
 // Draws 11 × 44 LEDs of `cellule` pixels each, lit where pixel(x, y) is true: the preview
