@@ -27,6 +27,16 @@ export function statut(texte, type) {
   annoncer(texte, type === 'erreur' ? 'assertive' : 'polite');
 }
 
+// The web engine of Qt 6.4 does not pass on to screen readers a change of the options of a
+// closed list (<select>): added, removed or renamed, they stay as it first showed them, in
+// the language of the page before its translation. Put back in its own place, the list is
+// read again whole; the focus stays on it when it had it.
+export function relireListe(liste) {
+  const avaitLeFocus = document.activeElement === liste;
+  liste.parentNode.insertBefore(liste, liste.nextSibling);
+  if (avaitLeFocus) liste.focus();
+}
+
 // Draws 11 × 44 LEDs of `cellule` pixels each, lit where pixel(x, y) is true: the preview
 // and the thumbnails.
 export function dessinerMatrice(ctx, pixel, cellule, rayon) {
