@@ -3,12 +3,16 @@ import { celluleAllumee, fixerLargeur, largeurImage, largeurImageSelect, largeur
 import { t } from './langue.js';
 import { modifie } from './liste.js';
 import { copie, messageVide, pourMoteur } from './programme.js';
-import { annonceCellule, curseurParTouche } from './touches.js';
+import { annonceCellule, colonnesDesCases, curseurParTouche } from './touches.js';
 import { COULEUR_BADGE, COULEUR_COLONNES_CACHEES, COULEUR_CURSEUR, COULEUR_GRILLE_ETEINTE, COULEUR_LED_ALLUMEE, COULEUR_SEPARATEUR, L, LARGEURS, PAGE, TEXTE_IMAGE_ILLISIBLE, TEXTE_SANS_TEXTE, W } from './vocabulaire.js';
-import { brancherFleches, el, marquerActif, statut } from './vue.js';
+import { brancherFleches, el, marquerActif, noeud, statut } from './vue.js';
 
 // The picture editor: the drawing grid (pointer and keyboard), its width, its tools, and
 // pictures imported from a file or made from the message's text.
+//
+// The grid is drawn on a canvas, which the pointer paints on; over it lies a grid of cells
+// (role "grid") that screen readers and the keyboard use: each cell is named by its column,
+// its row and whether it is lit, and the cursor's cell is the grid's one Tab stop.
 
 
 // Puts the picture of an answer that came back later on the message it was asked for:
@@ -41,8 +45,10 @@ export function dessinerGrille() {
   const allumees = new Path2D();
   const eteintes = new Path2D();
   const rayon = 0.38 * c;
+  const lignes = [];
   for (let y = 0; y < L; y++) {
     const ligne = [...String(image.lignes[y] ?? '')];
+    lignes.push(ligne);
     for (let x = 0; x < w; x++) {
       const chemin = ligne[x] === '#' ? allumees : eteintes;
       const cx = x * c + c / 2;
@@ -69,11 +75,70 @@ export function dessinerGrille() {
   // The keyboard cursor, while the keyboard drives the grid: a white square around its cell.
   const curseur = etat.grille.curseur;
   curseur.x = Math.max(0, Math.min(curseur.x, w - 1));
-  if (document.activeElement === canvas && (etat.grille.clavier || canvas.matches(':focus-visible'))) {
+  majCases(lignes, w);
+  const focus = document.activeElement;
+  if (el('grille-cases').contains(focus) && (etat.grille.clavier || focus.matches(':focus-visible'))) {
     ctx.strokeStyle = COULEUR_CURSEUR;
     ctx.lineWidth = 2;
     ctx.strokeRect(curseur.x * c + 1, curseur.y * c + 1, c - 2, c - 2);
   }
+}
+
+// The cells over the canvas, for the columns of the cursor's page only (colonnesDesCases):
+// their names follow the picture, and the cursor's cell alone is reached by Tab. `lignes`
+// holds the picture's rows, each a list of characters, `w` its width. The cells are built
+// again only when their number changes; a focus they held goes to the cursor's cell.
+function majCases(lignes, w) {
+  const grille = el('grille-cases');
+  const curseur = etat.grille.curseur;
+  const { debut, fin } = colonnesDesCases(curseur.x, w);
+  const n = fin - debut;
+  const rangees = grille.children;
+  let avaitLeFocus = false;
+  if (rangees.length !== L || rangees[0].children.length !== n) {
+    avaitLeFocus = grille.contains(document.activeElement);
+    const nouvelles = [];
+    for (let y = 0; y < L; y++) {
+      const rangee = noeud('div', { role: 'row', class: 'rangee', 'aria-rowindex': String(y + 1) });
+      for (let i = 0; i < n; i++) rangee.appendChild(noeud('div', { role: 'gridcell', class: 'case', tabindex: '-1' }));
+      nouvelles.push(rangee);
+    }
+    etat.grille.reconstruction = true;
+    grille.replaceChildren(...nouvelles);
+  }
+  grille.setAttribute('aria-colcount', String(w));
+  // Laid over the canvas's columns debut to fin, whatever size the canvas is shown at.
+  grille.style.left = w > 0 ? `${(100 * debut) / w}%` : '0';
+  grille.style.width = w > 0 ? `${(100 * n) / w}%` : '0';
+  for (let y = 0; y < L; y++) {
+    const cases = rangees[y].children;
+    for (let i = 0; i < n; i++) {
+      const x = debut + i;
+      const cellule = cases[i];
+      const allumee = lignes[y][x] === '#';
+      const cle = `${x} ${allumee}`;
+      if (cellule.dataset.cle !== cle) {
+        cellule.dataset.cle = cle;
+        cellule.setAttribute('aria-colindex', String(x + 1));
+        cellule.setAttribute('aria-label', annonceCellule({ x, y }, allumee));
+      }
+      const tabIndex = x === curseur.x && y === curseur.y ? 0 : -1;
+      if (cellule.tabIndex !== tabIndex) cellule.tabIndex = tabIndex;
+    }
+  }
+  if (avaitLeFocus) focaliserCurseur();
+  etat.grille.reconstruction = false;
+}
+
+// The cursor's cell takes the focus, the frame scrolled only by montrerCurseur.
+function focaliserCurseur() {
+  const { x, y } = etat.grille.curseur;
+  const grille = el('grille-cases');
+  const rangee = grille.children[y];
+  const premiere = rangee?.firstElementChild;
+  if (!premiere) return;
+  const debut = Number(premiere.getAttribute('aria-colindex')) - 1;
+  rangee.children[x - debut]?.focus({ preventScroll: true });
 }
 
 // The width list and the grid of the current picture.
@@ -120,18 +185,10 @@ export function mettreCellule(image, x, y, allumee) {
   modifie();
 }
 
-// Says the cursor's cell to screen readers.
-export function annoncerCurseur() {
-  const image = imageCourante();
-  if (!image) return;
-  const curseur = etat.grille.curseur;
-  el('grille-annonce').textContent = annonceCellule(curseur, celluleAllumee(image, curseur.x, curseur.y));
-}
-
 // Scrolls the grid's frame so that the cursor's cell is in sight.
 export function montrerCurseur() {
   const canvas = el('grille');
-  const cadre = canvas.parentElement;
+  const cadre = canvas.closest('.cadre-grille');
   const boite = canvas.getBoundingClientRect();
   const vue = cadre.getBoundingClientRect();
   const largeur = (boite.width * etat.grille.cellule) / canvas.width;
@@ -149,9 +206,9 @@ export function surToucheGrille(e) {
   if (e.key === ' ' || e.key === 'Enter') {
     e.preventDefault();
     etat.grille.clavier = true;
-    // Toggling always changes the cell: mettreCellule redraws the grid, cursor included.
+    // Toggling always changes the cell: mettreCellule redraws the grid, cursor included,
+    // and renames the cell, which screen readers read out since it has the focus.
     mettreCellule(image, curseur.x, curseur.y, !celluleAllumee(image, curseur.x, curseur.y));
-    annoncerCurseur();
     return;
   }
   const suivant = curseurParTouche(curseur, largeurImage(image.lignes), e.key);
@@ -160,8 +217,8 @@ export function surToucheGrille(e) {
   etat.grille.clavier = true;
   etat.grille.curseur = suivant;
   dessinerGrille();
+  focaliserCurseur();
   montrerCurseur();
-  annoncerCurseur();
 }
 
 export function surAppuiGrille(e) {
@@ -171,6 +228,8 @@ export function surAppuiGrille(e) {
   etat.grille.valeur = etat.grille.outil === 'crayon' && e.button !== 2;
   el('grille').setPointerCapture(e.pointerId);
   peindre(e);
+  // The keyboard goes on from the cell pressed.
+  focaliserCurseur();
 }
 
 export function surDeplacementGrille(e) {
@@ -301,12 +360,18 @@ export function construirePanneauImage() {
   canvas.addEventListener('pointercancel', surRelacheGrille);
   canvas.addEventListener('lostpointercapture', surRelacheGrille);
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  canvas.addEventListener('keydown', surToucheGrille);
-  canvas.addEventListener('focus', () => {
-    dessinerGrille();
-    if (canvas.matches(':focus-visible')) annoncerCurseur();
+  // A press on the canvas, which takes no focus, must not take it from the cell it gives
+  // the focus to.
+  canvas.addEventListener('mousedown', (e) => e.preventDefault());
+  const cases = el('grille-cases');
+  cases.addEventListener('keydown', surToucheGrille);
+  // Entering and leaving the grid shows and hides the cursor; the cells built again
+  // (majCases) pass the focus on without either.
+  cases.addEventListener('focusin', (e) => {
+    if (!etat.grille.reconstruction && !cases.contains(e.relatedTarget)) dessinerGrille();
   });
-  canvas.addEventListener('blur', () => {
+  cases.addEventListener('focusout', (e) => {
+    if (etat.grille.reconstruction || cases.contains(e.relatedTarget)) return;
     etat.grille.clavier = false;
     dessinerGrille();
   });

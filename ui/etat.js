@@ -32,8 +32,17 @@ export const etat = {
     boucleListe: [],
   },
   // The drawing grid of the picture editor, with its keyboard cursor (column, row) and
-  // whether the keyboard drives it (the cursor is drawn only then).
-  grille: { cellule: 16, outil: 'crayon', appuye: false, valeur: true, curseur: { x: 0, y: 0 }, clavier: false },
+  // whether the keyboard drives it (the cursor is drawn only then); reconstruction is true
+  // while its cells are built again.
+  grille: {
+    cellule: 16,
+    outil: 'crayon',
+    appuye: false,
+    valeur: true,
+    curseur: { x: 0, y: 0 },
+    clavier: false,
+    reconstruction: false,
+  },
   // Memory gauge: the pending query, and whether the last answer was over the limit.
   minuterieCapacite: null,
   capaciteDepassee: false,

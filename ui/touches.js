@@ -1,6 +1,6 @@
 import { largeurImage } from './images.js';
 import { nombreEcrit, t, tn } from './langue.js';
-import { L } from './vocabulaire.js';
+import { L, PAGE } from './vocabulaire.js';
 
 // The keyboard's moves in groups and in the drawing grid, and the words that stand for what
 // a person sees (for screen readers). Nothing here touches the document.
@@ -47,7 +47,16 @@ export function curseurParTouche(curseur, w, touche) {
   }
 }
 
-// "colonne 3, ligne 5, allumée": the cell under the drawing cursor, counted from 1.
+// The columns of a drawing w columns wide whose cells the page builds for screen readers and
+// the keyboard: the page of 48 columns that holds column x (a drawing may be thousands of
+// columns wide), as { debut, fin }, fin excluded.
+export function colonnesDesCases(x, w) {
+  if (!(w > 0)) return { debut: 0, fin: 0 };
+  const debut = Math.floor(Math.max(0, Math.min(x, w - 1)) / PAGE) * PAGE;
+  return { debut, fin: Math.min(w, debut + PAGE) };
+}
+
+// "colonne 3, ligne 5, allumée": a cell of the drawing grid, counted from 1, as its name.
 export function annonceCellule(curseur, allumee) {
   const valeurs = { colonne: nombreEcrit(curseur.x + 1), ligne: nombreEcrit(curseur.y + 1) };
   return allumee ? t('colonne {colonne}, ligne {ligne}, allumée', valeurs) : t('colonne {colonne}, ligne {ligne}, éteinte', valeurs);

@@ -8,7 +8,7 @@ import { after, before, beforeEach, test } from 'node:test';
 
 import { demarrerPret } from './harnais.mjs';
 import { modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
-import { attendreEnvoi, attendreQue, dansLaPage, messageCourant } from './page-essai.mjs';
+import { attendreEnvoi, attendreQue, chargerProgramme, dansLaPage, messageCourant, messageImage, programmeDe } from './page-essai.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 // The ring's colour: the accent's deeper shade of the palette (#e3650a).
@@ -87,8 +87,8 @@ async function appuyer(touche, message) {
   return f;
 }
 
-// Presses Tab (Shift+Tab backwards) until the focused control is `role` « nom », checking
-// the ring at every stop on the way. Gives the stops passed.
+// Presses Tab (Shift+Tab backwards) until the focused control is `role` « nom » (`nom` a
+// text, or a pattern), checking the ring at every stop on the way. Gives the stops passed.
 async function tabulerVers(role, nom, { arriere = false, max = 80 } = {}) {
   const passes = [];
   for (let i = 0; i < max; i++) {
@@ -98,7 +98,7 @@ async function tabulerVers(role, nom, { arriere = false, max = 80 } = {}) {
     const f = await focus();
     assert.ok(anneauVisible(f), `focus sans anneau visible sur ${decrire(f)} (${JSON.stringify(f.anneau)})`);
     passes.push(f);
-    if (f.role === role && f.name === nom) return passes;
+    if (f.role === role && (nom instanceof RegExp ? nom.test(f.name) : f.name === nom)) return passes;
   }
   assert.fail(`${role} « ${nom} » non atteint en ${max} tabulations : ${passes.map(decrire).join(', ')}`);
 }
@@ -195,7 +195,7 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   const avant = await lignes();
 
   // Three cells toggled from the keyboard: (2, 3), then (3, 3), then (3, 4).
-  await tabulerVers('application', 'Dessin point par point');
+  await tabulerVers('gridcell', /^colonne /);
   for (const touche of ['ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'ArrowDown']) await appuyer(touche);
   await appuyer('Space');
   await appuyer('ArrowRight');
@@ -361,20 +361,19 @@ test('la liste des messages se parcourt aux flèches, le message choisi suit', a
   assert.equal(decrire(suivant), 'checkbox « Envoyer »');
 });
 
-test('la grille au clavier : curseur dessiné, bords, Début et Fin, chaque case annoncée', async () => {
+test('la grille au clavier : une cellule focalisée à la fois, nommée, curseur dessiné, bords, Début et Fin', async () => {
   await page.click('.onglet[data-mode="image"]');
   await depuisLeHaut();
-  const annonce = async () => {
-    const noeud = chercher(await arbre(), (n) => typeof n.name === 'string' && n.name.startsWith('colonne '));
-    return noeud?.name;
-  };
-  await tabulerVers('application', 'Dessin point par point');
-  // The cursor is drawn on the cell announced (where an earlier use of the grid left it).
-  const [, colonne, ligne] = (await annonce()).match(/^colonne (\d+), ligne (\d+), (allumée|éteinte)$/);
+  const f = await tabulerVers('gridcell', /^colonne /).then((passes) => passes.at(-1));
+  // The grid, named, holds the cell; the cursor is drawn on the focused cell (where an
+  // earlier use of the grid left it).
+  const grille = chercher(await page.accessibility.snapshot({ interestingOnly: false }), (n) => n.role === 'grid');
+  assert.equal(grille.name, 'Dessin point par point');
+  const [, colonne, ligne] = f.name.match(/^colonne (\d+), ligne (\d+), (allumée|éteinte)$/);
   assert.equal(await bordCellule(colonne - 1, ligne - 1), 'rgb(255, 255, 255)', 'curseur dessiné');
   await appuyer('Home');
   for (let i = 0; i < 10; i++) await appuyer('ArrowUp');
-  assert.equal(await annonce(), 'colonne 1, ligne 1, éteinte');
+  assert.equal((await focus()).name, 'colonne 1, ligne 1, éteinte');
   const cas = [
     ['ArrowLeft', 'colonne 1, ligne 1, éteinte', [0, 0]],
     ['ArrowUp', 'colonne 1, ligne 1, éteinte', [0, 0]],
@@ -387,18 +386,54 @@ test('la grille au clavier : curseur dessiné, bords, Début et Fin, chaque case
     ['Space', 'colonne 1, ligne 2, éteinte', [0, 1]],
   ];
   for (const [touche, attendu, [x, y]] of cas) {
-    await appuyer(touche);
-    await page.waitForFunction((a) => document.getElementById('grille-annonce').textContent === a, {}, attendu);
-    assert.equal(await annonce(), attendu, touche);
+    const apres = await appuyer(touche);
+    assert.deepEqual([apres.role, apres.name], ['gridcell', attendu], touche);
     assert.equal(await bordCellule(x, y), 'rgb(255, 255, 255)', `curseur en ${x}, ${y}`);
   }
+  // One cell of the grid is a Tab stop, the focused one.
+  assert.deepEqual(
+    await page.$$eval('#grille-cases [role="gridcell"]', (cases) => cases.filter((c) => c.tabIndex === 0).map((c) => c === document.activeElement)),
+    [true],
+  );
   for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowDown');
-  assert.equal(await annonce(), 'colonne 1, ligne 11, éteinte');
+  assert.equal((await focus()).name, 'colonne 1, ligne 11, éteinte');
   assert.deepEqual(
     (await lignes()).map((l) => l.indexOf('#')),
     [43, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1],
   );
-  // Leaving the grid hides the cursor.
+  // Leaving the grid hides the cursor; Shift+Tab comes back to the cell it left.
   await appuyer('Tab');
   assert.notEqual(await bordCellule(0, 10), 'rgb(255, 255, 255)');
+  await page.keyboard.down('Shift');
+  const retour = await appuyer('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(retour.name, 'colonne 1, ligne 11, éteinte');
+});
+
+test('une grille large : les cellules de la page du curseur seulement, qui suivent le curseur', async () => {
+  const image = Array.from({ length: 11 }, () => '.'.repeat(512));
+  image[0] = `${'.'.repeat(50)}#${'.'.repeat(461)}`;
+  await chargerProgramme(page, programmeDe(messageImage(image)));
+  await depuisLeHaut();
+  await tabulerVers('gridcell', /^colonne /);
+  await appuyer('Home');
+  for (let i = 0; i < 10; i++) await page.keyboard.press('ArrowUp');
+  const cellules = () =>
+    page.$$eval('#grille-cases [role="gridcell"]', (cases) => [cases.length, cases[0].getAttribute('aria-label'), cases.at(-1).getAttribute('aria-label')]);
+  assert.deepEqual(await cellules(), [11 * 48, 'colonne 1, ligne 1, éteinte', 'colonne 48, ligne 11, éteinte']);
+  assert.equal(await page.$eval('#grille-cases', (g) => g.getAttribute('aria-colcount')), '512');
+  for (let i = 0; i < 50; i++) await page.keyboard.press('ArrowRight');
+  const f = await focus();
+  assert.deepEqual([f.role, f.name], ['gridcell', 'colonne 51, ligne 1, allumée']);
+  assert.deepEqual(await cellules(), [11 * 48, 'colonne 49, ligne 1, éteinte', 'colonne 96, ligne 11, éteinte']);
+  // The focused cell lies over the column it names.
+  const ecart = await page.evaluate(() => {
+    const c = document.activeElement.getBoundingClientRect();
+    const g = document.getElementById('grille').getBoundingClientRect();
+    return Math.abs(c.left - (g.left + (50 * g.width) / 512));
+  });
+  assert.ok(ecart < 1, `cellule décalée de ${ecart} px`);
+  await appuyer('End');
+  assert.equal((await focus()).name, 'colonne 512, ligne 1, éteinte');
+  assert.equal((await cellules())[0], 11 * 32);
 });

@@ -87,7 +87,7 @@ async function chargerImage(lignes) {
 async function centresCellules(cellules) {
   return dansLaPage(page, (s, liste) => {
     const g = document.getElementById('grille');
-    const cadre = g.parentElement;
+    const cadre = g.closest('.cadre-grille');
     const colonnes = g.width / s.celluleGrille;
     const centre = ([cx, cy]) => {
       const b = g.getBoundingClientRect();
@@ -199,7 +199,7 @@ test('texte → image → texte → image : chaque mode retrouve son contenu', a
         (id) => [document.getElementById(id).textContent, document.getElementById(id).title],
       ),
       fichier: [document.getElementById('fichier-image').type, document.getElementById('fichier-image').accept, document.getElementById('fichier-image').hidden],
-      grille: [document.getElementById('grille').getAttribute('aria-label'), getComputedStyle(document.getElementById('grille')).cursor],
+      grille: [document.getElementById('grille-cases').getAttribute('aria-label'), getComputedStyle(document.getElementById('grille')).cursor],
       aide: document.getElementById('panneau-image').querySelector('p.aide').textContent,
     })),
     {

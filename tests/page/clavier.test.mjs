@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { annonceCellule, curseurParTouche, descriptionContenu, indexParTouche } from '../../ui/touches.js';
+import { annonceCellule, colonnesDesCases, curseurParTouche, descriptionContenu, indexParTouche } from '../../ui/touches.js';
 
 test('indexParTouche : flèches d’un pas en faisant le tour, Début et Fin, rien pour les autres touches', () => {
   const cas = [
@@ -39,6 +39,22 @@ test('curseurParTouche : un pas par flèche, arrêté aux bords, Début et Fin d
     assert.deepEqual(curseurParTouche(curseur, w, touche), attendu, `${JSON.stringify(curseur)} ${touche}`);
   }
   assert.equal(curseurParTouche({ x: 1, y: 1 }, 44, ' '), null);
+});
+
+test('colonnesDesCases : la page de 48 colonnes qui tient le curseur, coupée à la largeur', () => {
+  const cas = [
+    // cursor column, width, cells built
+    [0, 44, { debut: 0, fin: 44 }],
+    [43, 44, { debut: 0, fin: 44 }],
+    [47, 96, { debut: 0, fin: 48 }],
+    [48, 96, { debut: 48, fin: 96 }],
+    [500, 512, { debut: 480, fin: 512 }],
+    // A cursor past the edge (a narrower picture loaded) counts as the last column.
+    [300, 60, { debut: 48, fin: 60 }],
+    [-3, 44, { debut: 0, fin: 44 }],
+    [0, 0, { debut: 0, fin: 0 }],
+  ];
+  for (const [x, w, attendu] of cas) assert.deepEqual(colonnesDesCases(x, w), attendu, `${x} sur ${w}`);
 });
 
 test('annonceCellule et descriptionContenu : les mots lus par un lecteur d’écran', () => {
