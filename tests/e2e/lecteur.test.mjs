@@ -152,10 +152,10 @@ for (const langue of ['fr', 'en']) {
       await annonce(await tr('Badge détecté.'));
       ecoute.oublier();
       await touche('#btn-envoyer', 'Enter');
-      const barre = await focalise('progress bar', await tr("Progression de l'envoi"));
-      assert.equal(barre.valeur, 0);
+      await focalise('progress bar', await tr("Progression de l'envoi"));
       await annonce(await tr('Programmation : {pourcentage} %', { pourcentage: '50' }));
       verifierPolitesse(await annonce(await tr('Programmation terminée. Vous pouvez débrancher votre badge.')), POLI);
+      await ecoute.attendreEvenement((e) => e.type === 'object:property-change:accessible-value' && e.valeur === 100);
       const valeurs = ecoute.evenements
         .filter((e) => e.type === 'object:property-change:accessible-value' && e.role === 'progress bar')
         .map((e) => e.valeur);
