@@ -1,7 +1,7 @@
 import { modale } from './boites.js';
 import { morceaux, t } from './langue.js';
 import { texteErreur } from './programme.js';
-import { ADRESSE_ASSISTANCE, SITE_VENDEUR } from './vocabulaire.js';
+import { ADRESSE_ASSISTANCE, LIBELLES_ETAT, SITE_VENDEUR } from './vocabulaire.js';
 import { el, noeud, statut } from './vue.js';
 
 // The help and About boxes.
@@ -18,15 +18,16 @@ export function montrerAide() {
           'li',
           {},
           ...morceaux(
-            t("Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient {vert}."),
-            { vert: noeud('b', { class: 'vert' }, t('vert')) },
+            // Said in words, not only by its colour.
+            t("Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite affiche « {connecte} »."),
+            { connecte: noeud('b', { class: 'vert' }, t(LIBELLES_ETAT.connecte)) },
           ),
         ),
         noeud(
           'li',
           {},
           ...morceaux(
-            t("Cliquez sur un des {messages} à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »)."),
+            t("Choisissez un des {messages} à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »)."),
             { messages: b(t('8 messages')) },
           ),
         ),
@@ -44,7 +45,7 @@ export function montrerAide() {
         noeud(
           'li',
           {},
-          ...morceaux(t('Cliquez sur {envoyer} et attendez « Programmation terminée » avant de débrancher.'), {
+          ...morceaux(t('Appuyez sur {envoyer} et attendez « Programmation terminée » avant de débrancher.'), {
             envoyer: b(t('ENVOYER AU BADGE')),
           }),
         ),

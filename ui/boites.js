@@ -19,8 +19,24 @@ export function rendreFocus(element) {
   element.focus();
 }
 
+// What describes a box to screen readers (aria-describedby): the elements given, else its
+// whole content when it holds no control (a question, a failure, the help), else its first
+// paragraph (the instruction above a field or a table).
+function decrireBoite(boite, corps, description) {
+  let elements = description ? [description].flat() : focalisables(corps).length === 0 ? [corps] : [corps.querySelector('p')];
+  elements = elements.filter(Boolean);
+  elements.forEach((e, i) => {
+    if (!e.id) e.id = `modale-description-${i + 1}`;
+  });
+  if (elements.length > 0) boite.setAttribute('aria-describedby', elements.map((e) => e.id).join(' '));
+  else boite.removeAttribute('aria-describedby');
+}
+
 // The box's content is a node or a list of nodes (a text among them is shown as text).
-export function ouvrirModale(titre, contenu, boutons) {
+// Options: alerte, a box that asks to confirm or says a failure (role "alertdialog");
+// description, the elements that describe it (decrireBoite); surRenoncer, the focus
+// starts on the button that gives up (a confirmation that destroys something).
+export function ouvrirModale(titre, contenu, boutons, { alerte = false, description = null, surRenoncer = false } = {}) {
   return new Promise((resoudre) => {
     const fond = el('modale');
     const boite = fond.querySelector('.boite');
@@ -28,6 +44,10 @@ export function ouvrirModale(titre, contenu, boutons) {
     const ouvreur = el('menu-plus').contains(document.activeElement) ? el('btn-plus') : document.activeElement;
     el('modale-titre').textContent = titre;
     el('modale-corps').replaceChildren(...[contenu].flat());
+    boite.setAttribute('role', alerte ? 'alertdialog' : 'dialog');
+    // Laid out first: which controls the content holds depends on what is shown.
+    fond.hidden = false;
+    decrireBoite(boite, el('modale-corps'), description);
     const actions = el('modale-actions');
     actions.textContent = '';
     const champ = el('modale-corps').querySelector('input[type="text"], input:not([type]), textarea');
@@ -66,9 +86,11 @@ export function ouvrirModale(titre, contenu, boutons) {
       actions.appendChild(bouton);
     }
     document.addEventListener('keydown', clavier, true);
-    fond.hidden = false;
     const dernier = actions.lastElementChild;
-    if (champ) {
+    if (surRenoncer && boutonRenoncer) {
+      // Enter pressed twice must not destroy anything.
+      boutonRenoncer.focus();
+    } else if (champ) {
       champ.addEventListener('keydown', (e) => {
         if (e.key === 'Enter') {
           e.preventDefault();
@@ -87,8 +109,9 @@ export function ouvrirModale(titre, contenu, boutons) {
 
 // Shows a box and answers the user's choice: true for a button without value, the
 // field's text for the value "champ", else the button's value. Only its buttons close it.
-export function modale(titre, contenu, boutons) {
-  const choix = etat.fileModales.then(() => ouvrirModale(titre, contenu, boutons));
+// Options as for ouvrirModale.
+export function modale(titre, contenu, boutons, options = {}) {
+  const choix = etat.fileModales.then(() => ouvrirModale(titre, contenu, boutons, options));
   etat.fileModales = choix.then(
     () => {},
     () => {},
@@ -96,9 +119,16 @@ export function modale(titre, contenu, boutons) {
   return choix;
 }
 
-export function confirmer(titre, texte, ok) {
-  return modale(titre, noeud('p', {}, texte), [
-    { libelle: t('Annuler'), valeur: false },
-    { libelle: ok, valeur: true, principal: true },
-  ]);
+// A question answered by "Annuler" (false) or `ok` (true). A destructive one (destructif)
+// starts on "Annuler".
+export function confirmer(titre, texte, ok, { destructif = false } = {}) {
+  return modale(
+    titre,
+    noeud('p', {}, texte),
+    [
+      { libelle: t('Annuler'), valeur: false },
+      { libelle: ok, valeur: true, principal: true },
+    ],
+    { alerte: true, surRenoncer: destructif },
+  );
 }

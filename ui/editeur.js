@@ -5,7 +5,7 @@ import { nombreEcrit, t, tn } from './langue.js';
 import { decrireApercu, modifie, rafraichirRendu } from './liste.js';
 import { nombreDeCaracteres } from './programme.js';
 import { EFFETS, EFFETS_DEFILANTS, L, NOMS_SYMBOLES, PAGE, POLICES, SYMBOLES, W } from './vocabulaire.js';
-import { brancherFleches, el, marquerActif, noeud } from './vue.js';
+import { brancherBarre, brancherFleches, el, marquerActif, noeud } from './vue.js';
 
 // The editor of the selected message: text, font, symbols, effect, speed, switches, and
 // the choice of text or picture (the picture itself is drawn in dessin.js).
@@ -188,6 +188,7 @@ export function construireEditeur() {
     b.addEventListener('click', () => insererSymbole(s));
     symboles.appendChild(b);
   }
+  brancherBarre(symboles, '.symbole');
 
   const effets = el('effets');
   for (const e of EFFETS) {

@@ -59,10 +59,16 @@ export async function envoyerAuBadge() {
     const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });
     if (simulation) {
       statut(t("Simulation terminée : rien n'a été envoyé au badge."), 'ok');
-      // The report scrolls within the box: it takes the focus so that the keyboard scrolls it.
-      modale(t('Rapports HID (mode debug)'), noeud('pre', { tabindex: '0' }, reponse), [
-        { libelle: t('Fermer'), principal: true },
-      ]);
+      // The report scrolls within the box: it takes the focus so that the keyboard scrolls it,
+      // under a short name (its whole text would be its name otherwise).
+      modale(
+        t('Rapports HID (mode debug)'),
+        [
+          noeud('p', {}, t("Rien n'a été envoyé au badge : voici les rapports qu'un envoi lui écrirait.")),
+          noeud('pre', { tabindex: '0', role: 'region', 'aria-label': t('Rapports HID') }, reponse),
+        ],
+        [{ libelle: t('Fermer'), principal: true }],
+      );
     } else {
       montrerProgression(100);
       statut(t('Programmation terminée. Vous pouvez débrancher votre badge.'), 'ok');
@@ -87,6 +93,7 @@ export async function envoyerAuBadge() {
         ),
       ],
       [{ libelle: t('Compris'), principal: true }],
+      { alerte: true },
     );
   } finally {
     etat.envoiEnCours = false;

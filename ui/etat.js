@@ -54,6 +54,8 @@ export const etat = {
   // after it.
   numeroEnvoi: 0,
   minuterieProgression: null,
+  // Whether the programmes list's choice is being changed by a key (it then opens nothing).
+  parcoursProgrammes: false,
   // Modals are shown one after the other: a second one waits until the first is closed.
   fileModales: Promise.resolve(),
 };
@@ -90,6 +92,17 @@ export function estVide(k) {
 
 export function estEnvoye(k) {
   return etat.programme.messages[k].actif === true && !estVide(k);
+}
+
+// The same summary in words, for screen readers: "effet Vers la gauche, vitesse 4, clignote".
+export function resumeEnMots(k) {
+  const m = etat.programme.messages[k];
+  const effet = EFFETS.find((e) => e.id === m.effet);
+  const reglages = t('effet {effet}, vitesse {vitesse}', {
+    effet: effet ? t(effet.libelle) : m.effet,
+    vitesse: nombreEcrit(m.vitesse),
+  });
+  return [reglages, m.clignotement && t('clignote'), m.bordure && t('bordure')].filter(Boolean).join(', ');
 }
 
 // The summary under a thumbnail, a list of short labels: "← vitesse 4 · clignote · bordure".

@@ -33,6 +33,8 @@ export function afficherCapacite({ total, max, texte }) {
   jauge.style.width = `${Math.min(100, pct)}%`;
   jauge.classList.toggle('plein', depasse);
   el('memoire-texte').textContent = texte;
+  // The figure is in the gauge's name too: screen readers that read no value hear it.
+  el('memoire-pourcentage').textContent = t('{pourcentage} %', { pourcentage: nombreEcrit(pct) });
   const compteur = el('jauge');
   compteur.setAttribute('aria-valuenow', String(Math.min(100, pct)));
   compteur.setAttribute(

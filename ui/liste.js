@@ -1,7 +1,7 @@
 import { ecrireRegion } from './annonces.js';
 import { lancerLecture } from './apercu.js';
 import { majInfoTexte, selectionner } from './editeur.js';
-import { descriptionMessage, estVide, etat, messageCourant, programmePropre } from './etat.js';
+import { descriptionMessage, estVide, etat, messageCourant, programmePropre, resumeEnMots } from './etat.js';
 import { majCapacite } from './jauge.js';
 import { nombreEcrit, t } from './langue.js';
 import { copie, messagePropre, messageVide, pourMoteur, texteErreur } from './programme.js';
@@ -123,11 +123,16 @@ export function dessinerMini(k) {
   if (k === etat.courant) decrireApercu();
   item.classList.toggle('inactif', m.actif === false);
   item.querySelector('.envoyer input').checked = m.actif === true;
+  // The summary shown has glyphs (the effect's arrow): screen readers get it in words, and
+  // nothing more for an empty message, which its thumbnail already calls empty.
   const info = item.querySelector('.info');
+  const enMots = item.querySelector('.en-mots');
   if (estVide(k)) {
     info.replaceChildren(noeud('i', {}, t('vide')));
+    enMots.textContent = '';
   } else {
     info.textContent = descriptionMessage(k);
+    enMots.textContent = resumeEnMots(k);
   }
 }
 
@@ -139,9 +144,9 @@ export function construireListe() {
     const item = document.createElement('li');
     item.className = 'message-item';
     item.dataset.k = String(k);
-    // Read out as "Message 3", then what its thumbnail shows and its summary.
+    // Read out as "Message 3", then what its thumbnail shows and its summary in words.
     item.setAttribute('aria-label', t('Message {numero}', { numero: nombreEcrit(k + 1) }));
-    item.setAttribute('aria-describedby', `mini-${k} info-${k}`);
+    item.setAttribute('aria-describedby', `mini-${k} en-mots-${k}`);
     // One stop for the whole list, on the chosen message; the arrows go through the others.
     item.tabIndex = k === etat.courant ? 0 : -1;
     item.append(
@@ -150,11 +155,17 @@ export function construireListe() {
       noeud(
         'div',
         { class: 'resume' },
-        noeud('span', { class: 'info', id: `info-${k}` }),
+        noeud('span', { class: 'info', id: `info-${k}`, 'aria-hidden': 'true' }),
+        noeud('span', { class: 'en-mots pour-lecteur', id: `en-mots-${k}` }),
         noeud(
           'label',
           { class: 'envoyer', title: t('Envoyer ce message au badge') },
-          noeud('input', { type: 'checkbox', checked: '' }),
+          // Named by its message: eight boxes all named "Envoyer" could not be told apart.
+          noeud('input', {
+            type: 'checkbox',
+            checked: '',
+            'aria-label': t('Envoyer le message {numero}', { numero: nombreEcrit(k + 1) }),
+          }),
           ` ${t('Envoyer')}`,
         ),
       ),

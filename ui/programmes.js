@@ -71,8 +71,15 @@ export async function enregistrerProgramme() {
   const choix = await modale(
     t('Enregistrer le programme'),
     [
-      noeud('p', {}, t('Donnez un nom à cet ensemble de 8 messages :')),
-      noeud('input', { type: 'text', maxlength: '60', placeholder: t('Exemple : Salon 2026'), value: propose }),
+      // The field is named by the instruction above it, not by its example.
+      noeud('p', { id: 'modale-consigne' }, t('Donnez un nom à cet ensemble de 8 messages :')),
+      noeud('input', {
+        type: 'text',
+        maxlength: '60',
+        placeholder: t('Exemple : Salon 2026'),
+        value: propose,
+        'aria-labelledby': 'modale-consigne',
+      }),
     ],
     [
       { libelle: t('Annuler'), valeur: false },
@@ -90,6 +97,7 @@ export async function enregistrerProgramme() {
       t('Remplacer le programme'),
       t('Un programme « {nom} » existe déjà. Le remplacer par vos 8 messages actuels ?', { nom: fichiers[0].fichier }),
       t('Remplacer'),
+      { destructif: true },
     );
     if (remplacer !== true) return;
   }
@@ -117,6 +125,7 @@ export async function supprimerProgramme() {
     t('Supprimer'),
     t('Supprimer définitivement le programme « {nom} » ?', { nom }),
     t('Supprimer'),
+    { destructif: true },
   );
   if (accepte !== true) return;
   try {
@@ -129,7 +138,9 @@ export async function supprimerProgramme() {
 }
 
 export async function nouveauProgrammeDemande() {
-  const accepte = await confirmer(t('Nouveau'), t('Effacer les 8 messages et repartir de zéro ?'), t('Effacer'));
+  const accepte = await confirmer(t('Nouveau'), t('Effacer les 8 messages et repartir de zéro ?'), t('Effacer'), {
+    destructif: true,
+  });
   if (accepte !== true) return;
   chargerDans(nouveauProgramme());
   el('liste-programmes').value = '';
@@ -176,7 +187,22 @@ export async function enregistrerFichier() {
 // ----- Wiring: the programmes bar and its "⋯" menu (files, help and About)
 
 export function brancherProgrammes() {
-  el('liste-programmes').addEventListener('change', ouvrirProgramme);
+  // A programme opens only when the user asks: a choice in the list's open popup (mouse or
+  // keyboard), or Enter on the list. A key that changes the closed list's choice (arrows,
+  // Home, End, a letter) only moves through the names, so that each can be heard.
+  const liste = el('liste-programmes');
+  liste.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      ouvrirProgramme();
+      return;
+    }
+    etat.parcoursProgrammes = true;
+    setTimeout(() => (etat.parcoursProgrammes = false), 0);
+  });
+  liste.addEventListener('change', () => {
+    if (!etat.parcoursProgrammes) ouvrirProgramme();
+  });
   el('btn-enregistrer').addEventListener('click', enregistrerProgramme);
   el('btn-supprimer').addEventListener('click', supprimerProgramme);
   el('btn-nouveau').addEventListener('click', nouveauProgrammeDemande);

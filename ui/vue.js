@@ -97,3 +97,25 @@ export function brancherFleches(conteneur, selecteur) {
     boutons[j].click();
   });
 }
+
+// A toolbar (role "toolbar"): one Tab stop, the button last reached; the arrow keys, Home
+// and End move the focus from button to button without pressing any.
+export function brancherBarre(conteneur, selecteur) {
+  const boutons = () => [...conteneur.querySelectorAll(selecteur)];
+  const arreter = (bouton) => {
+    for (const b of boutons()) b.tabIndex = b === bouton ? 0 : -1;
+  };
+  arreter(boutons()[0]);
+  conteneur.addEventListener('focusin', (e) => {
+    if (boutons().includes(e.target)) arreter(e.target);
+  });
+  conteneur.addEventListener('keydown', (e) => {
+    const liste = boutons();
+    const i = liste.indexOf(e.target);
+    if (i < 0) return;
+    const j = indexParTouche(i, liste.length, e.key);
+    if (j === null) return;
+    e.preventDefault();
+    liste[j].focus();
+  });
+}

@@ -7,7 +7,7 @@ import { after, before, test } from 'node:test';
 
 import { demarrerPret } from './harnais.mjs';
 import { auditer, auditerEtat, BADGE, ETATS, retenirEnvoi as retenirEnvoiDe } from './etats.mjs';
-import { cliquerDansLaModale, modaleOuverte as attendreModale } from './outils-page.mjs';
+import { basculerDebug, cliquerDansLaModale, modaleOuverte as attendreModale } from './outils-page.mjs';
 import { attendreQue, chargerProgramme, MESSAGE_DEFAUT, messageImage, programmeDe } from './page-essai.mjs';
 
 let appli;
@@ -102,11 +102,22 @@ test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression
   ]);
   // Each message of the list: its number, then what its thumbnail shows and its summary.
   const messages = noeuds(arbre, (n) => n.role === 'listitem').map((n) => [n.name, n.description]);
+  // The effect in words, and an empty message said once.
   assert.deepEqual(messages.slice(0, 3), [
-    ['Message 1', 'Bonjour ← vitesse 4'],
-    ['Message 2', 'dessin de 96 colonnes ← vitesse 4'],
-    ['Message 3', 'message vide vide'],
+    ['Message 1', 'Bonjour effet Vers la gauche, vitesse 4'],
+    ['Message 2', 'dessin de 96 colonnes effet Vers la gauche, vitesse 4'],
+    ['Message 3', 'message vide'],
   ]);
+  // Each check box names its message.
+  assert.deepEqual(
+    noeuds(arbre, (n) => n.role === 'checkbox' && n.name.startsWith('Envoyer le')).map((n) => n.name),
+    Array.from({ length: 8 }, (_, k) => `Envoyer le message ${k + 1}`),
+  );
+  // No name holds a glyph in place of a word.
+  assert.deepEqual(
+    noeuds(arbre, (n) => /[▶◻✏→■←]/u.test(n.name ?? '')).map((n) => `${n.role} « ${n.name} »`),
+    [],
+  );
   await page.click('.message-item[data-k="1"] .numero');
   arbre = await page.accessibility.snapshot();
   assert.deepEqual(
@@ -116,10 +127,16 @@ test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression
 
   // The gauge and the bar are not controls: only the whole tree holds them.
   arbre = await page.accessibility.snapshot({ interestingOnly: false });
-  const [jauge] = noeuds(arbre, (n) => n.name === 'Mémoire du badge' && n.role !== 'StaticText');
+  // Its figure is in its name as well, for screen readers that read no value.
+  const [jauge] = noeuds(arbre, (n) => n.role === 'meter');
   const texteJauge = await page.$eval('#memoire-texte', (e) => e.textContent);
   const pct = Number(texteJauge.match(/^(\d+) %/)[1]);
-  assert.deepEqual([jauge.role, jauge.value, jauge.valuetext], ['meter', pct, texteJauge]);
+  assert.deepEqual([jauge.name, jauge.value, jauge.valuetext], [`Mémoire du badge ${pct} %`, pct, texteJauge]);
+  // The status line is named.
+  assert.deepEqual(
+    noeuds(arbre, (n) => n.role === 'status').map((n) => n.name),
+    ["Ligne d'état"],
+  );
 
   // The progress bar of a send, its value at the end of the send.
   await retenirEnvoi();
@@ -131,6 +148,106 @@ test('noms et rôles : symboles, vignettes, aperçu, jauge, barre de progression
   await page.evaluate(() => window.__libererEnvoi());
   await modaleOuverte('Programmation terminée');
   await cliquerDansLaModale(page, 'Parfait');
+});
+
+// The open box as screen readers get it: its role, name and description, and the focused
+// control.
+async function boiteOuverte() {
+  const arbre = await page.accessibility.snapshot({ interestingOnly: false });
+  const [boite] = noeuds(arbre, (n) => n.role === 'dialog' || n.role === 'alertdialog');
+  const [focus] = noeuds(arbre, (n) => n.focused);
+  return { role: boite.role, nom: boite.name, description: boite.description, focus: `${focus.role} « ${focus.name} »` };
+}
+
+test('les boîtes disent ce qu’elles demandent ; celles qui détruisent commencent sur « Annuler »', async (t) => {
+  await chargerProgramme(page, programmeDe(MESSAGE_DEFAUT));
+  await page.evaluate(async () => {
+    await window.hote.invoquer('enregistrer_programme', { programme: { nom: 'Kermesse', messages: [messageVide()] } });
+    await rafraichirListeProgrammes('Kermesse');
+  });
+  appli.changerScenario('\n');
+  // The badge comes back for the tests after this one, and the indicator shows it.
+  t.after(async () => {
+    appli.changerScenario(`${BADGE}\n`);
+    await page.waitForFunction(() => document.getElementById('etat-badge').dataset.etat === 'connecte', { timeout: 10000 });
+  });
+  const cas = [
+    {
+      bouton: '#btn-nouveau',
+      attendu: {
+        role: 'alertdialog',
+        nom: 'Nouveau',
+        description: 'Effacer les 8 messages et repartir de zéro ?',
+        focus: 'button « Annuler »',
+      },
+    },
+    {
+      bouton: '#btn-supprimer',
+      attendu: {
+        role: 'alertdialog',
+        nom: 'Supprimer',
+        description: 'Supprimer définitivement le programme « Kermesse » ?',
+        focus: 'button « Annuler »',
+      },
+    },
+    {
+      // The field is named by the instruction, not by its example.
+      bouton: '#btn-enregistrer',
+      attendu: {
+        role: 'dialog',
+        nom: 'Enregistrer le programme',
+        description: 'Donnez un nom à cet ensemble de 8 messages :',
+        focus: 'textbox « Donnez un nom à cet ensemble de 8 messages : »',
+      },
+    },
+    {
+      bouton: '#btn-envoyer',
+      attendu: {
+        role: 'alertdialog',
+        nom: "Le badge n'a pas été programmé",
+        description:
+          'Aucun badge détecté. Branchez votre badge LED sur un port USB. Vos messages sont conservés : corrigez le problème puis cliquez de nouveau sur « Envoyer au badge ».',
+        focus: 'button « Compris »',
+      },
+    },
+  ];
+  for (const { bouton, attendu } of cas) {
+    await page.click(bouton);
+    await modaleOuverte(attendu.nom);
+    assert.deepEqual(await boiteOuverte(), attendu, bouton);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('modale').hidden);
+  }
+  // The help box is described by its whole text.
+  await page.click('#btn-plus');
+  await page.click('#btn-aide');
+  await modaleOuverte("Mode d'emploi");
+  const aide = await boiteOuverte();
+  assert.deepEqual([aide.role, aide.focus], ['dialog', 'button « Fermer »']);
+  assert.match(aide.description, /^Branchez votre badge sur un port USB.*Besoin d'aide \?/);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => document.getElementById('modale').hidden);
+});
+
+test('la boîte du mode debug : sa description est courte, ses rapports ont un nom court', async () => {
+  await basculerDebug(page);
+  try {
+    await page.click('#btn-envoyer');
+    await modaleOuverte('Rapports HID (mode debug)');
+    const boite = await boiteOuverte();
+    assert.deepEqual(
+      [boite.role, boite.description],
+      ['dialog', "Rien n'a été envoyé au badge : voici les rapports qu'un envoi lui écrirait."],
+    );
+    const arbre = await page.accessibility.snapshot({ interestingOnly: false });
+    assert.deepEqual(
+      noeuds(arbre, (n) => n.role === 'region' && n.name === 'Rapports HID').length,
+      1,
+    );
+    await cliquerDansLaModale(page, 'Fermer');
+  } finally {
+    await basculerDebug(page);
+  }
 });
 
 test('l’indicateur du badge est lu poliment quand il change', async () => {

@@ -79,6 +79,27 @@ test('chaque état de la fenêtre : aucun mot français, aucun défaut grave d�
   assert.deepEqual(graves, []);
 });
 
+test('les noms lus par un lecteur d’écran, en anglais', async () => {
+  const noeuds = (n, predicat, trouves = []) => {
+    if (predicat(n)) trouves.push(n);
+    for (const enfant of n.children ?? []) noeuds(enfant, predicat, trouves);
+    return trouves;
+  };
+  const noms = async (role) =>
+    noeuds(await page.accessibility.snapshot({ interestingOnly: false }), (n) => n.role === role).map((n) => n.name);
+  await page.click('.onglet[data-mode="image"]');
+  try {
+    assert.deepEqual(await noms('grid'), ['Dot-by-dot drawing']);
+    assert.equal((await noms('gridcell'))[0], 'column 1, row 1, off');
+  } finally {
+    await page.click('.onglet[data-mode="texte"]');
+  }
+  assert.equal((await noms('checkbox'))[0], 'Send message 1');
+  assert.deepEqual(await noms('toolbar'), ['Symbols']);
+  assert.deepEqual(await noms('status'), ['Status line']);
+  assert.match((await noms('meter'))[0], /^Badge memory \d+%$/);
+});
+
 test('une phrase de l’application : un envoi sans badge', async (t) => {
   appli.changerScenario('\n');
   t.after(() => appli.changerScenario(`${BADGE}\n`));

@@ -7,12 +7,14 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { demarrerPret } from './harnais.mjs';
-import { modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
+import { attendre, modaleOuverte as attendreModale, repartir } from './outils-page.mjs';
 import { attendreEnvoi, attendreQue, chargerProgramme, dansLaPage, messageCourant, messageImage, programmeDe } from './page-essai.mjs';
 
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
-// The ring's colour: the accent's deeper shade of the palette (#e3650a).
-const ANNEAU = 'rgb(227, 101, 10)';
+// The ring's colour: the accent's deep shade (#803300), and on the dark drawing grid the
+// accent itself (#ff7a1a).
+const ANNEAU = 'rgb(128, 51, 0)';
+const ANNEAU_GRILLE = 'rgb(255, 122, 26)';
 
 let appli;
 let page;
@@ -60,7 +62,8 @@ const arbre = () => page.accessibility.snapshot();
 
 // The focused control as a screen reader names it ({ role, name, checked, … }), and the
 // ring a person sees around it: its own outline, or for a switch, the outline of the drawn
-// switch beside its hidden box.
+// switch beside its hidden box; with the colours it lies between: the control's own
+// background (when it has one) and the first background behind it.
 async function focus() {
   const noeud = chercher(await arbre(), (n) => n.focused);
   const anneau = await page.evaluate(() => {
@@ -68,13 +71,42 @@ async function focus() {
     if (!e || e === document.body) return null;
     const dessine = e.closest('.interrupteur') ? e.closest('.interrupteur').querySelector('.glissiere') : e;
     const s = getComputedStyle(dessine);
-    return { style: s.outlineStyle, largeur: parseFloat(s.outlineWidth), couleur: s.outlineColor };
+    const opaque = (c) => c !== 'rgba(0, 0, 0, 0)' && c !== 'transparent';
+    let derriere = dessine.parentElement;
+    while (derriere && !opaque(getComputedStyle(derriere).backgroundColor)) derriere = derriere.parentElement;
+    return {
+      style: s.outlineStyle,
+      largeur: parseFloat(s.outlineWidth),
+      couleur: s.outlineColor,
+      voisins: [s.backgroundColor, getComputedStyle(derriere ?? document.body).backgroundColor].filter(opaque),
+    };
   });
   return { ...noeud, anneau };
 }
 
+// The contrast ratio of two colours written rgb(r, g, b).
+function contraste(a, b) {
+  const luminance = (c) => {
+    const [r, v, b] = c.match(/\d+/g).slice(0, 3).map((x) => {
+      const y = Number(x) / 255;
+      return y <= 0.04045 ? y / 12.92 : ((y + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * v + 0.0722 * b;
+  };
+  const [l1, l2] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (l1 + 0.05) / (l2 + 0.05);
+}
+
+// A ring of the page's colour, at least 2 px wide, at least 3:1 against what it lies between.
 function anneauVisible(f) {
-  return !!f.anneau && f.anneau.style !== 'none' && f.anneau.largeur >= 2 && f.anneau.couleur === ANNEAU;
+  const attendu = f.role === 'gridcell' ? ANNEAU_GRILLE : ANNEAU;
+  return (
+    !!f.anneau &&
+    f.anneau.style !== 'none' &&
+    f.anneau.largeur >= 2 &&
+    f.anneau.couleur === attendu &&
+    f.anneau.voisins.every((v) => contraste(f.anneau.couleur, v) >= 3)
+  );
 }
 
 const decrire = (f) => `${f.role} « ${f.name} »`;
@@ -127,7 +159,7 @@ const bordCellule = (x, y) =>
 
 test('Tab parcourt la page dans l’ordre de lecture, une étape par groupe, l’anneau toujours visible', async () => {
   const passes = await tabulerVers('button', 'ENVOYER AU BADGE');
-  const envoyer = Array.from({ length: 8 }, () => 'checkbox « Envoyer »');
+  const envoyer = Array.from({ length: 8 }, (_, k) => `checkbox « Envoyer le message ${k + 1} »`);
   assert.deepEqual(passes.map(decrire), [
     'combobox « Mes programmes »',
     'button « Enregistrer »',
@@ -136,26 +168,13 @@ test('Tab parcourt la page dans l’ordre de lecture, une étape par groupe, l�
     "button « Plus d'options »",
     'listitem « Message 1 »',
     ...envoyer,
-    'button « ▶ Lire ce message »',
-    'button « ▶▶ Lire tous les messages »',
+    'button « Lire ce message »',
+    'button « Lire tous les messages »',
     'tab « Texte »',
     'textbox « Votre texte »',
     'radio « Standard »',
+    // The symbols' toolbar is one stop.
     'button « cœur »',
-    'button « étoile »',
-    'button « visage souriant »',
-    'button « note de musique »',
-    'button « notes de musique »',
-    'button « euro »',
-    'button « flèche vers la gauche »',
-    'button « flèche vers la droite »',
-    'button « flèche vers le haut »',
-    'button « flèche vers le bas »',
-    'button « coche »',
-    'button « guillemet ouvrant »',
-    'button « guillemet fermant »',
-    'button « degré »',
-    'button « points de suspension »',
     'radio « Vers la gauche »',
     'slider « Vitesse : 4 / 8 »',
     'checkbox « Clignotement »',
@@ -189,7 +208,7 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
   await tabulerVers('tab', 'Texte', { arriere: true });
   const onglet = await appuyer('ArrowRight');
   assert.deepEqual([onglet.name, onglet.selected], ['Image / dessin', true]);
-  await tabulerVers('button', 'Texte → dessin');
+  await tabulerVers('button', 'Texte en dessin');
   await appuyer('Enter');
   await attendreQue(page, (s) => s.message.contenu.lignes?.some((l) => l.includes('#')));
   const avant = await lignes();
@@ -245,20 +264,27 @@ test('les tâches principales au clavier seul : écrire, police, effet, dessin, 
 test('une boîte garde le focus, se ferme par Échap sans rien faire et le rend à ce qui l’a ouverte', async () => {
   await ecrire('Gardé');
   await tabulerVers('button', 'Nouveau');
-  const effacer = await appuyer('Enter');
+  // A box that erases starts on "Annuler".
+  const annuler = await appuyer('Enter');
   await modaleOuverte('Nouveau');
-  assert.equal(decrire(effacer), 'button « Effacer »');
+  assert.equal(decrire(annuler), 'button « Annuler »');
   // Tab and Shift+Tab go round the box's two buttons.
-  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   assert.equal(decrire(await appuyer('Tab')), 'button « Effacer »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   await page.keyboard.down('Shift');
-  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   assert.equal(decrire(await appuyer('Tab')), 'button « Effacer »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « Annuler »');
   await page.keyboard.up('Shift');
   // Escape cancels: nothing erased, the focus back on "Nouveau".
   const retour = await appuyer('Escape');
   await modaleFermee();
   assert.equal(decrire(retour), 'button « Nouveau »');
+  assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
+  // Enter twice on "Nouveau" opens the box and cancels it: the messages stay.
+  await appuyer('Enter');
+  await modaleOuverte('Nouveau');
+  await appuyer('Enter');
+  await modaleFermee();
   assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
 });
 
@@ -358,7 +384,63 @@ test('la liste des messages se parcourt aux flèches, le message choisi suit', a
   }
   // The list is one Tab stop: from message 8, Tab goes to its check box, not to another message.
   const suivant = await appuyer('Tab');
-  assert.equal(decrire(suivant), 'checkbox « Envoyer »');
+  assert.equal(decrire(suivant), 'checkbox « Envoyer le message 8 »');
+});
+
+test('la barre des symboles : une étape de Tab, les flèches s’y déplacent sans insérer, Entrée insère', async () => {
+  await tabulerVers('button', 'cœur');
+  const barre = chercher(await page.accessibility.snapshot({ interestingOnly: false }), (n) => n.role === 'toolbar');
+  assert.equal(barre?.name, 'Symboles');
+  const cas = [
+    ['ArrowRight', 'étoile'],
+    ['End', 'points de suspension'],
+    ['ArrowRight', 'cœur'],
+    ['ArrowLeft', 'points de suspension'],
+    ['Home', 'cœur'],
+    ['ArrowDown', 'étoile'],
+  ];
+  for (const [touche, nom] of cas) assert.equal(decrire(await appuyer(touche)), `button « ${nom} »`, touche);
+  assert.equal((await messageCourant(page)).contenu.texte, '');
+  // Enter inserts the symbol and goes back to the text; Tab comes back to the symbol last reached.
+  assert.equal(decrire(await appuyer('Enter')), 'textbox « Votre texte »');
+  await attendreQue(page, (s) => s.message.contenu.texte === '★');
+  assert.equal(decrire(await appuyer('Tab')), 'radio « Standard »');
+  assert.equal(decrire(await appuyer('Tab')), 'button « étoile »');
+  assert.equal(decrire(await appuyer('Tab')), 'radio « Vers la gauche »');
+});
+
+test('« Mes programmes » : les flèches parcourent les noms sans rien ouvrir, Entrée ouvre', async () => {
+  for (const nom of ['Alpha', 'Bêta']) {
+    await page.evaluate(
+      (n) => window.hote.invoquer('enregistrer_programme', { programme: { nom: n, messages: [{ ...messageVide(), contenu: { type: 'texte', texte: n, police: 'standard' } }] } }),
+      nom,
+    );
+  }
+  await page.evaluate(() => rafraichirListeProgrammes(''));
+  await ecrire('Gardé');
+  await depuisLeHaut();
+  await tabulerVers('combobox', 'Mes programmes');
+  for (const [touche, valeur] of [
+    ['ArrowDown', 'Alpha'],
+    ['ArrowDown', 'Bêta'],
+    ['ArrowUp', 'Alpha'],
+  ]) {
+    await page.keyboard.press(touche);
+    await attendre(150);
+    assert.equal(await page.$eval('#liste-programmes', (l) => l.value), valeur, touche);
+    assert.equal(await page.$eval('#modale', (m) => m.hidden), true, `${touche} n’ouvre rien`);
+  }
+  assert.equal((await messageCourant(page)).contenu.texte, 'Gardé');
+  // Enter asks to open the programme chosen.
+  await page.keyboard.press('Enter');
+  await modaleOuverte('Ouvrir un programme');
+  assert.equal(
+    await page.$eval('#modale-corps', (c) => c.textContent),
+    'Remplacer vos 8 messages actuels par le programme « Alpha » ?',
+  );
+  await appuyer('Enter');
+  await modaleFermee();
+  await attendreQue(page, (s) => s.message.contenu.texte === 'Alpha');
 });
 
 test('la grille au clavier : une cellule focalisée à la fois, nommée, curseur dessiné, bords, Début et Fin', async () => {

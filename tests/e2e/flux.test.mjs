@@ -33,7 +33,7 @@ const BADGE = 'appareil 0483 5750 /dev/hidraw3';
 const AUTRE_BADGE = 'appareil 0483 5750 /dev/hidraw4';
 const CLAVIER = 'appareil 046d c52b /dev/hidraw0';
 const PIEGE = '<img src=x onerror=alert(1)>';
-const TEXTE_DEPART = 'Branchez votre badge, écrivez vos messages puis cliquez sur « Envoyer au badge ».';
+const TEXTE_DEPART = 'Branchez votre badge, écrivez vos messages puis appuyez sur « Envoyer au badge ».';
 const TEXTE_TROP_LONG =
   'Vos messages sont trop longs pour la mémoire du badge (environ 80 caractères au total). ' +
   'Raccourcissez-les ou décochez « Envoyer » sur un message.';
@@ -815,18 +815,18 @@ test('mode d’emploi et À propos', async () => {
   const aide = await attendreModale("Mode d'emploi");
   const etapes = await page.$$eval('#modale-corps ol > li', (lis) => lis.map((li) => li.textContent));
   assert.deepEqual(etapes, [
-    "Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite devient vert.",
-    "Cliquez sur un des 8 messages à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »).",
+    "Branchez votre badge sur un port USB de l'ordinateur : l'indicateur en haut à droite affiche « Badge connecté ».",
+    "Choisissez un des 8 messages à gauche, puis écrivez votre texte (ou dessinez dans l'onglet « Image »).",
     "Choisissez l'effet, la vitesse, et si vous le souhaitez le clignotement ou la bordure animée.",
     'Cochez « Envoyer » sur chaque message à afficher.',
-    'Cliquez sur ENVOYER AU BADGE et attendez « Programmation terminée » avant de débrancher.',
+    'Appuyez sur ENVOYER AU BADGE et attendez « Programmation terminée » avant de débrancher.',
   ]);
   assert.deepEqual(
     await page.$$eval('#modale-corps ol b', (bs) =>
       bs.map((b) => [b.textContent, getComputedStyle(b).fontWeight >= 700, getComputedStyle(b).color]),
     ),
     [
-      ['vert', true, 'rgb(25, 125, 68)'],
+      ['Badge connecté', true, 'rgb(25, 125, 68)'],
       ['8 messages', true, 'rgb(28, 32, 48)'],
       ['effet', true, 'rgb(28, 32, 48)'],
       ['vitesse', true, 'rgb(28, 32, 48)'],

@@ -246,12 +246,13 @@ export async function envoyerEnDebug(page) {
 }
 
 // Opens the saved programme again from the list. The list holds "— Choisir —" and that
-// programme: the arrow keys on the closed list choose and fire its change, as a person
+// programme: the arrow keys on the closed list choose it and Enter opens it, as a person
 // using the keyboard does.
 export async function rouvrirProgramme(page, nom) {
   await page.evaluate(() => document.getElementById('liste-programmes').focus());
   await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
   await modaleOuverte(page, 'Ouvrir un programme');
   await fermerModalePar(page, 'Ouvrir');
   await page.waitForFunction(
