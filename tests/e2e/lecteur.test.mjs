@@ -22,6 +22,10 @@ const BADGE_LENT = `${BADGE}\ndelai_ecriture_ms 40\n`;
 const POLI = 1;
 const PRESSANT = 2;
 
+// Debian 13's libatspi names some roles otherwise than Debian 12's.
+const MEMES_ROLES = { button: 'push button', tab: 'page tab' };
+const role = (nom) => MEMES_ROLES[nom] ?? nom;
+
 // The sentence an event announces, or null: Qt's announcement, or the window's
 // notification given a new name.
 function phraseAnnoncee(e) {
@@ -51,9 +55,9 @@ for (const langue of ['fr', 'en']) {
     const verifierPolitesse = (evenement, attendue) => {
       if (evenement.type === 'object:announcement') assert.equal(evenement.detail1, attendue, `politesse de « ${evenement.donnee} »`);
     };
-    const focalise = (role, nom, delai = 10_000) =>
+    const focalise = (roleAttendu, nom, delai = 10_000) =>
       ecoute.attendreEvenement(
-        (e) => e.type === 'object:state-changed:focused' && e.detail1 === 1 && e.role === role && e.nom === nom,
+        (e) => e.type === 'object:state-changed:focused' && e.detail1 === 1 && role(e.role) === roleAttendu && e.nom === nom,
         delai,
       );
     const touche = async (selecteur, ...touches) => {
@@ -105,7 +109,7 @@ for (const langue of ['fr', 'en']) {
       for (const [roles, source] of attendus) {
         const nom = await tr(source);
         assert.ok(
-          arbre.some((n) => roles.includes(n.role) && n.nom === nom),
+          arbre.some((n) => roles.includes(role(n.role)) && n.nom === nom),
           `[${roles.join('|')}] « ${nom} » dans l'arbre`,
         );
       }
@@ -124,13 +128,15 @@ for (const langue of ['fr', 'en']) {
       verifierPolitesse(await annonce(await tr('Badge détecté.')), POLI);
     });
 
-    test('un programme enregistré au clavier est annoncé', async () => {
+    test('un programme enregistré au clavier est annoncé', async (t) => {
       ecoute.oublier();
       await touche('#btn-enregistrer', 'Enter');
       await modaleOuverte(page, await tr('Enregistrer le programme'));
       await page.keyboard.type('Salon');
       await page.keyboard.press('Enter');
-      await annonce(await tr('Programme « {nom} » enregistré.', { nom: 'Salon' }));
+      const evenement = await annonce(await tr('Programme « {nom} » enregistré.', { nom: 'Salon' }));
+      // Which way the window's announcements take here (Qt's event, or the notification).
+      t.diagnostic(`annonce reçue par ${evenement.type} (${evenement.role})`);
     });
 
     test("un envoi garde le focus sur la progression, qui se fait entendre, puis son issue est annoncée, l'échec avec insistance", async () => {
@@ -157,7 +163,7 @@ for (const langue of ['fr', 'en']) {
       verifierPolitesse(await annonce(await tr('Programmation terminée. Vous pouvez débrancher votre badge.')), POLI);
       await ecoute.attendreEvenement((e) => e.type === 'object:property-change:accessible-value' && e.valeur === 100);
       const valeurs = ecoute.evenements
-        .filter((e) => e.type === 'object:property-change:accessible-value' && e.role === 'progress bar')
+        .filter((e) => e.type === 'object:property-change:accessible-value' && role(e.role) === 'progress bar')
         .map((e) => e.valeur);
       assert.ok(valeurs.length >= 3 && valeurs.at(-1) === 100, `valeurs de la barre : ${valeurs}`);
       // The focus never went to nothing between the button and the box.
