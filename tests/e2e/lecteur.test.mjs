@@ -97,7 +97,8 @@ for (const langue of ['fr', 'en']) {
         [['push button'], 'ENVOYER AU BADGE'],
         [['push button'], 'Enregistrer'],
         [['push button'], 'Nouveau'],
-        [['combo box'], 'Mes programmes'],
+        // Qt 6.8 gives the list's name to its popup menu.
+        [['combo box', 'popup menu'], 'Mes programmes'],
         [['menu item', 'list item'], '— Choisir —'],
         [['text', 'entry'], 'Votre texte'],
         [['page tab'], 'Texte'],
