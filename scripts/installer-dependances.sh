@@ -14,6 +14,7 @@ paquets=(
   clang-19 libclang-rt-19-dev clang-format-19
   gettext locales qt6-translations-l10n python3-polib node-acorn
   python3 dpkg-dev lintian desktop-file-utils appstream
+  dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   debootstrap piuparts
 )
 command -v node >/dev/null 2>&1 || paquets+=(nodejs)

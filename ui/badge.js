@@ -1,3 +1,4 @@
+import { annoncer } from './annonces.js';
 import { etat } from './etat.js';
 import { t } from './langue.js';
 import { DELAI_SONDAGE_BADGE, LIBELLES_ETAT, TEXTE_AUCUN_BADGE } from './vocabulaire.js';
@@ -32,8 +33,10 @@ export function montrerEtatBadge(r) {
   const libelle = t(LIBELLES_ETAT[etatBadge]);
   if (el('etat-texte').textContent !== libelle) el('etat-texte').textContent = libelle;
   if (etat.dernierEtat !== null && etat.dernierEtat !== etatBadge) {
+    // The status line says it (and is announced); several badges have only the indicator.
     if (etatBadge === 'connecte') statut(t('Badge détecté.'), 'ok');
     else if (etatBadge === 'absent') statut(t(TEXTE_AUCUN_BADGE));
+    else annoncer(libelle);
   }
   etat.dernierEtat = etatBadge;
 }

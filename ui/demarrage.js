@@ -14,6 +14,7 @@ import { brancherMenu, brancherProgrammes, rafraichirListeProgrammes } from './p
 // of imports, each level waiting for a round trip through the application's scheme (without
 // this list, the script was evaluated about 100 ms later). A module missing here is still
 // loaded, only later.
+import './annonces.js';
 import './boites.js';
 import './images.js';
 import './jauge.js';
@@ -47,6 +48,16 @@ async function chargerLangue() {
     }
   }
   traduireDocument(document);
+  if (code !== 'fr') relireDocument(document);
+}
+
+// A name that comes from another element's text (a check box named by its label, the
+// options of a list) does not follow that text when it changes on Qt 6.4's web engine:
+// screen readers would go on hearing the French of index.html. The document's parts, put
+// back in their places once translated, are read again whole (before anything has the
+// focus, and before the page's own parts are built).
+function relireDocument(racine) {
+  for (const partie of [...racine.body.children]) racine.body.insertBefore(partie, partie.nextSibling);
 }
 
 // The catalogue read as JSON, or null when it cannot be read. Through XMLHttpRequest: the web

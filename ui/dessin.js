@@ -1,3 +1,4 @@
+import { annoncer } from './annonces.js';
 import { etat, imageCourante, messageCourant } from './etat.js';
 import { importerAnimation, ouvrirAnimation } from './decodage.js';
 import { celluleAllumee, fixerLargeur, largeurImage, largeurImageSelect, largeurImportee, largeurOfferte, libelleLargeur, seuillerPixels } from './images.js';
@@ -208,8 +209,11 @@ export function surToucheGrille(e) {
     e.preventDefault();
     etat.grille.clavier = true;
     // Toggling always changes the cell: mettreCellule redraws the grid, cursor included,
-    // and renames the cell, which screen readers read out since it has the focus.
-    mettreCellule(image, curseur.x, curseur.y, !celluleAllumee(image, curseur.x, curseur.y));
+    // and renames the cell. The web engine of Qt 6.4 does not pass that new name on to
+    // screen readers: the cell's new state is announced as well.
+    const allumee = !celluleAllumee(image, curseur.x, curseur.y);
+    mettreCellule(image, curseur.x, curseur.y, allumee);
+    annoncer(annonceCellule(curseur, allumee));
     return;
   }
   const suivant = curseurParTouche(curseur, largeurImage(image.lignes), e.key);

@@ -1,6 +1,7 @@
+import { annoncer, quartFranchi } from './annonces.js';
 import { modale } from './boites.js';
 import { etat, programmeMoteur } from './etat.js';
-import { t } from './langue.js';
+import { nombreEcrit, t } from './langue.js';
 import { pourcentage, texteErreur } from './programme.js';
 import { DELAI_MASQUAGE_PROGRESSION } from './vocabulaire.js';
 import { el, noeud, statut } from './vue.js';
@@ -19,10 +20,15 @@ export function barreProgression(id) {
   return barre;
 }
 
-// The bar's fill and the value it gives to screen readers, in percent.
+// The bar's fill and the value it gives to screen readers, in percent. Each quarter
+// reached is announced too: the web engine passes the bar's value on only while it has the
+// focus.
 export function montrerProgression(pct, barre = el('progression')) {
+  const avant = Number(barre.getAttribute('aria-valuenow'));
   barre.firstElementChild.style.width = `${pct}%`;
   barre.setAttribute('aria-valuenow', String(pct));
+  const quart = quartFranchi(avant, pct);
+  if (quart !== null && !barre.hidden) annoncer(t('Programmation : {pourcentage} %', { pourcentage: nombreEcrit(quart) }));
 }
 
 // A "progression" event of the application (reports sent of the total) on the bar.
@@ -37,13 +43,17 @@ export async function envoyerAuBadge() {
   etat.numeroEnvoi += 1;
   const bouton = el('btn-envoyer');
   const avaitLeFocus = document.activeElement === bouton;
-  bouton.disabled = true;
   // The bar of an earlier send must not be hidden in the middle of this one.
   clearTimeout(etat.minuterieProgression);
   etat.minuterieProgression = null;
   const simulation = etat.debug;
+  const barre = el('progression');
   montrerProgression(0);
-  el('progression').hidden = simulation;
+  barre.hidden = simulation;
+  // The button is disabled for the send: the keyboard's focus waits on the progress bar,
+  // which says how far the send has gone, and comes back to the button at the end.
+  if (avaitLeFocus && !simulation) barre.focus();
+  bouton.disabled = true;
   statut(simulation ? t('Simulation (mode debug)…') : t('Programmation en cours… Ne débranchez pas le badge.'));
   try {
     const reponse = await window.hote.invoquer('envoyer', { programme: programmeMoteur(), debug: simulation });

@@ -1,3 +1,4 @@
+import { ecrireRegion } from './annonces.js';
 import { lancerLecture } from './apercu.js';
 import { majInfoTexte, selectionner } from './editeur.js';
 import { descriptionMessage, estVide, etat, messageCourant, programmePropre, resumeEnMots } from './etat.js';
@@ -49,8 +50,8 @@ export function alerteSauvegarde(raison) {
     raison === null
       ? ''
       : t("Votre travail n'est pas enregistré : {raison} Nouvel essai à la prochaine modification.", { raison });
-  if (alerte.textContent !== texte) alerte.textContent = texte;
   alerte.hidden = raison === null;
+  ecrireRegion(alerte, texte);
 }
 
 // Each change is handed to the application at once, which writes it if the window closes

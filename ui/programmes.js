@@ -5,7 +5,7 @@ import { chargerDans, programmerSauvegarde } from './liste.js';
 import { nouveauProgramme, texteErreur } from './programme.js';
 import { programmerSerie } from './serie.js';
 import { indexParTouche } from './touches.js';
-import { el, noeud, statut } from './vue.js';
+import { el, noeud, relireListe, statut } from './vue.js';
 
 // Programmes: the named ones the application stores, files the user chooses, and the
 // programmes bar with its "⋯" menu.
@@ -38,6 +38,7 @@ export async function rafraichirListeProgrammes(choisi) {
   liste.appendChild(new Option(t('— Choisir —'), ''));
   for (const nom of noms) liste.appendChild(new Option(nom, nom));
   liste.value = typeof choisi === 'string' && noms.includes(choisi) ? choisi : '';
+  relireListe(liste);
 }
 
 export async function ouvrirProgramme() {

@@ -1,3 +1,4 @@
+import { ecrireRegion } from './annonces.js';
 import { modale } from './boites.js';
 import { barreProgression, majProgression, montrerProgression } from './envoi.js';
 import { etat, programmeMoteur } from './etat.js';
@@ -81,7 +82,7 @@ async function construireRangees(boite, jusqua) {
       for (const valeurs of lot.rangees) boite.rangees.push(valeurs);
     }
   } catch (e) {
-    boite.refus.textContent = texteErreur(e);
+    ecrireRegion(boite.refus, texteErreur(e));
   }
   const lot = document.createDocumentFragment();
   for (let k = boite.lignes.length; k < Math.min(fin, boite.rangees.length); k++) {
@@ -119,7 +120,7 @@ function marquerRangee(boite, rang, etatRangee) {
 // refusal if any, and the table of the list's rows, each to be programmed (the first lot
 // of them built).
 function montrerVerification(boite, vue) {
-  boite.refus.textContent = vue.refus ?? '';
+  ecrireRegion(boite.refus, vue.refus ?? '');
   if (vue.places.length > 0) {
     boite.places.textContent = t('Places des textes du programme : {places}', {
       places: vue.places.map((p) => `{${p}}`).join(', '),
@@ -161,7 +162,7 @@ async function choisirListe(boite, modele) {
   try {
     montrerVerification(boite, await window.hote.invoquer('verifier_serie', { programme: modele, chemin }));
   } catch (e) {
-    boite.refus.textContent = texteErreur(e);
+    ecrireRegion(boite.refus, texteErreur(e));
     boite.commencer.disabled = true;
   }
 }
@@ -174,7 +175,7 @@ function suivreConsigne(boite, consigne) {
     marquerRangee(boite, consigne.rang, 'envoi');
     montrerProgression(0, boite.barre);
     boite.barre.hidden = false;
-    boite.phrase.textContent = t('Programmation en cours… Ne débranchez pas le badge.');
+    ecrireRegion(boite.phrase, t('Programmation en cours… Ne débranchez pas le badge.'));
     return;
   } else if (consigne.genre === 'programme') {
     marquerRangee(boite, consigne.rang, 'programme');
@@ -183,7 +184,7 @@ function suivreConsigne(boite, consigne) {
     marquerRangee(boite, consigne.rang, 'echec');
     boite.barre.hidden = true;
   }
-  if (consigne.phrase) boite.phrase.textContent = consigne.phrase;
+  if (consigne.phrase) ecrireRegion(boite.phrase, consigne.phrase);
 }
 
 // Runs the series of the list from row `depuis` (from 1) until its summary. The box cannot
@@ -204,7 +205,7 @@ async function lancerSerie(boite, modele, depuis) {
   const finProgression = window.hote.ecouter('progression', (charge) => majProgression(charge, boite.barre));
   try {
     const fin = await window.hote.invoquer('serie', { programme: modele, chemin: boite.chemin, depuis, empreinte: boite.empreinte });
-    boite.phrase.textContent = fin.phrase;
+    ecrireRegion(boite.phrase, fin.phrase);
     if (fin.suivant <= boite.total) {
       boite.suivant = fin.suivant;
       boite.reprendre.textContent = t('Reprendre à la ligne {ligne}', { ligne: nombreEcrit(fin.suivant) });
@@ -214,7 +215,7 @@ async function lancerSerie(boite, modele, depuis) {
     // Refused before any badge (the list changed since it was shown, most often): the list
     // must be chosen and checked again before a series can start.
     boite.phrase.textContent = '';
-    boite.refus.textContent = texteErreur(e);
+    ecrireRegion(boite.refus, texteErreur(e));
     boite.choisir.disabled = false;
     boite.commencer.hidden = false;
     boite.commencer.disabled = true;

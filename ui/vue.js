@@ -1,3 +1,4 @@
+import { annoncer } from './annonces.js';
 import { indexParTouche } from './touches.js';
 import { COULEUR_BADGE, COULEUR_HALO, COULEUR_LED_ALLUMEE, COULEUR_LED_ETEINTE, L, W } from './vocabulaire.js';
 
@@ -17,10 +18,23 @@ export function noeud(balise, attributs, ...enfants) {
   return element;
 }
 
+// The status line, read out at each sentence written: an error interrupts the screen
+// reader, anything else waits for it.
 export function statut(texte, type) {
   const ligne = el('statut-texte');
   ligne.textContent = texte;
   ligne.className = type === 'ok' || type === 'erreur' ? type : '';
+  annoncer(texte, type === 'erreur' ? 'assertive' : 'polite');
+}
+
+// The web engine of Qt 6.4 does not pass on to screen readers a change of the options of a
+// closed list (<select>): added, removed or renamed, they stay as it first showed them, in
+// the language of the page before its translation. Put back in its own place, the list is
+// read again whole; the focus stays on it when it had it.
+export function relireListe(liste) {
+  const avaitLeFocus = document.activeElement === liste;
+  liste.parentNode.insertBefore(liste, liste.nextSibling);
+  if (avaitLeFocus) liste.focus();
 }
 
 // Draws 11 × 44 LEDs of `cellule` pixels each, lit where pixel(x, y) is true: the preview

@@ -47,6 +47,17 @@ void sans_bac_a_sable_si_root() {
     dire(_("Lancé en tant que root : le bac à sable de Chromium est désactivé."));
 }
 
+// The web engine of Qt 6.4 keeps the page out of the accessibility tree on Linux unless it
+// is asked for: without this, a screen reader finds the document empty (later versions
+// expose it anyway). Set by the user already: left as it is. Read by the web engine when it
+// starts, after this.
+void page_accessible() {
+#ifdef __linux__
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+#endif
+}
+
 // Without a graphics device, OpenGL would be emulated on the processor (llvmpipe): slower
 // to start, tens of megabytes more, and every frame of the window drawn twice. The scene
 // graph then draws in software, and the web engine, seeing it, composites in software
@@ -110,6 +121,7 @@ int main(int argc, char* argv[]) {
     // Before any thread: the language is set in the environment the web engine inherits.
     noyau::activer_langue(noyau::dossier_catalogues_du_programme());
     sans_bac_a_sable_si_root();
+    page_accessible();
     coquille::enregistrer_schema();
     QCoreApplication::setApplicationName(noyau::IDENTIFIANT);  // no organisation name
     QCoreApplication::setApplicationVersion(noyau::VERSION);

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "annonces.hpp"
 #include "traduction.hpp"
 
 namespace coquille {
@@ -84,6 +85,10 @@ void Pont::choisirGifAEnregistrer(int id, const QString& nomPropose) {
 
 void Pont::choisirListeAOuvrir(int id) {
     choisirFichier(id, Choix::OuvrirListe, {});
+}
+
+void Pont::annoncer(const QString& texte, const QString& politesse) {
+    if (fenetre_ != nullptr) coquille::annoncer(*fenetre_, texte, politesse_de(politesse));
 }
 
 void Pont::choisirFichier(int id, Choix choix, const QString& nomPropose) {

@@ -29,6 +29,9 @@ class Pont : public QObject {
     Q_INVOKABLE void choisirGifAEnregistrer(int id, const QString& nomPropose);
     // The list of a badge series (CSV).
     Q_INVOKABLE void choisirListeAOuvrir(int id);
+    // Has the window raise a sentence for screen readers; `politesse` is the page's word
+    // for it, "polite" or "assertive". Nothing is answered.
+    Q_INVOKABLE void annoncer(const QString& texte, const QString& politesse);
 
   signals:
     // `valeur`: the JSON text of the result, or the rejection sentence when !reussi.

@@ -67,6 +67,11 @@
     choisirListeAOuvrir() {
       return demander((objet, id) => objet.choisirListeAOuvrir(id));
     },
+    // A sentence for screen readers, raised by the window ('polite' or 'assertive').
+    annoncer(texte, politesse) {
+      const mot = politesse === 'assertive' ? 'assertive' : 'polite';
+      pont.then((objet) => objet.annoncer(String(texte ?? ''), mot));
+    },
     choisirFichierAEnregistrer(nomPropose) {
       const nom = nomPropose === undefined || nomPropose === null ? '' : String(nomPropose);
       return demander((objet, id) => objet.choisirFichierAEnregistrer(id, nom));
