@@ -1,5 +1,7 @@
 #include "fenetre.hpp"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,9 +48,20 @@ std::expected<QString, QString> lire_ressource(const QString& chemin) {
     return QString::fromUtf8(fichier.readAll());
 }
 
+// To a screen reader the window is a window (a frame named by its title), not the anonymous
+// filler Qt makes of a plain widget.
+QAccessibleInterface* fabrique_fenetre(const QString& classe, QObject* objet) {
+    if (classe != QLatin1String("coquille::Fenetre") || objet == nullptr || !objet->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(objet), QAccessible::Window);
+}
+
 }  // namespace
 
-Fenetre::Fenetre() = default;
+Fenetre::Fenetre() {
+    static const bool fabrique_installee = (QAccessible::installFactory(fabrique_fenetre), true);
+    (void)fabrique_installee;
+}
 
 Fenetre::~Fenetre() {
     // The page must go before its profile, and the profile before its scheme handler.

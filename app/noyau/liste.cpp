@@ -145,7 +145,12 @@ std::size_t ligne_non_utf8(std::string_view texte) {
 std::expected<Liste, ErreurListe> lire_liste(std::string_view octets) {
     // ASCII saved as UTF-16 without its mark is valid UTF-8 byte by byte: its NUL bytes,
     // which no spreadsheet writes in UTF-8, tell it before it is cut into odd fields.
-    if (octets.starts_with("\xFF\xFE") || octets.starts_with("\xFE\xFF") ||
+    // The marks are written as characters, not strings: gettext's extractor refuses a
+    // source whose strings are not UTF-8.
+    constexpr char petit_boutiste[] = {'\xFF', '\xFE'};
+    constexpr char gros_boutiste[] = {'\xFE', '\xFF'};
+    if (octets.starts_with(std::string_view(petit_boutiste, 2)) ||
+        octets.starts_with(std::string_view(gros_boutiste, 2)) ||
         octets.find('\0') != std::string_view::npos)
         return std::unexpected(ErreurListe{ErreurListe::Genre::Utf16, 1});
     if (octets.starts_with(BOM)) octets.remove_prefix(BOM.size());

@@ -10,7 +10,10 @@
 namespace outil {
 namespace {
 
-constexpr std::string_view SIGNATURE_PNG("\x89PNG\r\n\x1a\n", 8);
+// Written as characters, not a string: gettext's extractor refuses a source whose strings
+// are not UTF-8.
+constexpr char OCTETS_PNG[] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+constexpr std::string_view SIGNATURE_PNG(OCTETS_PNG, sizeof OCTETS_PNG);
 
 // giflib reads from memory through this cursor.
 struct Lecture {

@@ -86,6 +86,11 @@ for (const langue of ['fr', 'en']) {
     test("l'arbre montre la page et ses commandes, nommées dans la langue de la page", async (t) => {
       const arbre = await ecoute.arbre();
       writeFileSync(path.join(ARTEFACTS, `lecteur-arbre-${langue}.json`), JSON.stringify(arbre, null, 1));
+      // The window is a frame named by its title, not a filler.
+      assert.ok(
+        arbre.some((n) => n.role === 'frame' && n.nom === 'Lumivane LED Badge'),
+        `la fenêtre est un cadre nommé : ${JSON.stringify(arbre.filter((n) => n.profondeur <= 1).map((n) => [n.role, n.nom]))}`,
+      );
       const documentWeb = arbre.find((n) => n.role === 'document web');
       assert.ok(documentWeb, 'un document web dans la fenêtre');
       assert.equal(documentWeb.nom, 'Lumivane LED Badge');
