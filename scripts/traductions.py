@@ -222,6 +222,10 @@ def marquer_places(modele):
     # Written unwrapped: msgcat then wraps the texts as xgettext does, and keeps comments whole.
     pot = polib.pofile(modele, wrapwidth=0)
     for e in pot:
+        # xgettext 0.23 (Debian 13) takes some texts with braces for std::format ones; our
+        # places are not, and the template must be the same whichever release made it.
+        if "c++-format" in e.flags:
+            e.flags.remove("c++-format")
         if (places(e.msgid) or places(e.msgid_plural)) and FORMAT_DES_PLACES not in e.flags:
             e.flags.append(FORMAT_DES_PLACES)
     pot.save(modele)
