@@ -43,12 +43,7 @@ MESURES=$DOSSIER/mesures.txt
 RACINE_DEBIAN13=${LUMIVANE_RACINE_DEBIAN13:-$SOURCE/build/debian13/racine}
 mkdir -p "$DOSSIER/tmp" "$DEPOT"
 
-horloge() { date +%s.%N; }
-depuis() { awk -v a="$1" -v b="$(horloge)" 'BEGIN { printf "%.1f", b - a }'; }
-mesure() {
-  echo "== $1 : $2 s"
-  echo "$(date -Iseconds) $1 : $2 s" >>"$MESURES"
-}
+. scripts/debian-commun.sh
 echec() {
   echo "ÉCHEC (piuparts) : $*" >&2
   exit 1
@@ -57,20 +52,10 @@ echec() {
 [ -f "$DEB" ] || echec "$DEB absent : faites d'abord « make package »"
 command -v piuparts >/dev/null || echec "piuparts absent : scripts/installer-dependances.sh l'installe"
 
-# The mirror: the first URI of an enabled Debian source of this machine's apt (one-line
-# format or deb822), else Debian's own redirector.
-miroir() {
-  local uri
-  uri=$(
-    {
-      cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-        awk '$1 == "deb" { i = 2; if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ } print $i }'
-      cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '$1 == "URIs:" { print $2 }'
-    } | grep -v -- '-security' | grep -m 1 . || true
-  )
-  echo "${uri:-http://deb.debian.org/debian}"
-}
-MIROIR=${LUMIVANE_MIROIR:-$(miroir)}
+# The mirror this machine's apt uses for its own release, else Debian's own redirector.
+code_hote=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+miroir_hote=$(miroir "$code_hote" | head -n 1)
+MIROIR=${LUMIVANE_MIROIR:-${miroir_hote:-http://deb.debian.org/debian}}
 
 # --- the lower version: the same files under version 0.9.0, in a one-package archive, made
 # again whenever the package is newer (gzip rather than xz: it is only read here) ---
