@@ -4,14 +4,13 @@
 // "animation" message; an unreadable GIF changes nothing; and the stream sent to the
 // stand-in badge equals the reports the tool makes from the same GIF.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 
 import { CAS_IMAGES, ecrireGif, gifDePoints, lignesDesPages } from './gif.mjs';
-import { demarrerPret, environnementOutil } from './harnais.mjs';
+import { demarrerPret, ecrituresUsb, lancerOutil, rapportsDuVidage } from './harnais.mjs';
 import { attendre, cliquerDansLaModale, modaleOuverte, repartir, texteDe } from './outils-page.mjs';
 import { attendreQue, dansLaPage, messageCourant, statut } from './page-essai.mjs';
 
@@ -69,36 +68,9 @@ async function attendreStatut(texte) {
   return statut(page);
 }
 
-function outil(...args) {
-  const enfant = spawn(OUTIL, args, { env: environnementOutil(appli), stdio: ['ignore', 'pipe', 'pipe'] });
-  let sortie = '';
-  let erreur = '';
-  enfant.stdout.on('data', (morceau) => (sortie += morceau));
-  enfant.stderr.on('data', (morceau) => (erreur += morceau));
-  return new Promise((resoudre, rejeter) => {
-    enfant.once('error', rejeter);
-    enfant.once('close', (code) => resoudre({ statut: code, sortie, erreur }));
-  });
-}
 
-// The reports written to the stand-in badge, in hexadecimal without the report number.
-function ecritures() {
-  if (!existsSync(journalUsb)) return [];
-  return readFileSync(journalUsb, 'utf8')
-    .split('\n')
-    .map((ligne) => ligne.split(' '))
-    .filter((mots) => mots[2] === 'ecriture')
-    .map((mots) => mots[5].slice(2));
-}
-
-function rapportsDuVidage(vidage) {
-  const rapports = [];
-  for (const ligne of vidage.split('\n')) {
-    if (ligne.startsWith('Rapport ')) rapports.push('');
-    else if (ligne.startsWith('    ')) rapports[rapports.length - 1] += ligne.trim().split(' ').join('');
-  }
-  return rapports;
-}
+const outil = (...args) => lancerOutil(appli, ...args);
+const ecritures = () => ecrituresUsb(journalUsb);
 
 test('la vue web a ImageDecoder et décode le GIF', async () => {
   const vu = await page.evaluate(async () => ({

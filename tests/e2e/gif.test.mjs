@@ -4,12 +4,11 @@
 // programme, message and size, and a clear sentence, with no file left, when the folder
 // cannot be written.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { demarrerPret, environnementOutil } from './harnais.mjs';
+import { demarrerPret, lancerOutil } from './harnais.mjs';
 import { attendreQue, chargerProgramme, messageImage, messageTexte, programmeDe, programmeMoteur } from './page-essai.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
@@ -39,17 +38,8 @@ after(async () => {
   await appli?.arreter();
 });
 
-function outil(...args) {
-  const enfant = spawn(OUTIL, args, { env: environnementOutil(appli), stdio: ['ignore', 'pipe', 'pipe'] });
-  let sortie = '';
-  let erreur = '';
-  enfant.stdout.on('data', (morceau) => (sortie += morceau));
-  enfant.stderr.on('data', (morceau) => (erreur += morceau));
-  return new Promise((resoudre, rejeter) => {
-    enfant.once('error', rejeter);
-    enfant.once('close', (statut) => resoudre({ statut, sortie, erreur }));
-  });
-}
+
+const outil = (...args) => lancerOutil(appli, ...args);
 
 const statutPage = () => appli.page.$eval('#statut-texte', (e) => ({ texte: e.textContent, classe: e.className }));
 

@@ -131,6 +131,40 @@ export function environnementOutil(appli) {
   };
 }
 
+// Runs lumivane-badge with the application's own folders and badge: { statut, sortie, erreur }.
+export function lancerOutil(appli, ...args) {
+  const enfant = spawn(process.env.LUMIVANE_OUTIL, args, { env: environnementOutil(appli), stdio: ['ignore', 'pipe', 'pipe'] });
+  let sortie = '';
+  let erreur = '';
+  enfant.stdout.on('data', (morceau) => (sortie += morceau));
+  enfant.stderr.on('data', (morceau) => (erreur += morceau));
+  return new Promise((resoudre, rejeter) => {
+    enfant.once('error', rejeter);
+    enfant.once('close', (statut) => resoudre({ statut, sortie, erreur }));
+  });
+}
+
+// The reports written to the stand-in badge (from its journal), in hexadecimal without the
+// report number.
+export function ecrituresUsb(journal) {
+  if (!existsSync(journal)) return [];
+  return readFileSync(journal, 'utf8')
+    .split('\n')
+    .map((ligne) => ligne.split(' '))
+    .filter((mots) => mots[2] === 'ecriture')
+    .map((mots) => mots[5].slice(2));
+}
+
+// The reports of a dump of `rapports_debug` or of `lumivane-badge rapports`.
+export function rapportsDuVidage(vidage) {
+  const rapports = [];
+  for (const ligne of vidage.split('\n')) {
+    if (ligne.startsWith('Rapport ')) rapports.push('');
+    else if (ligne.startsWith('    ')) rapports[rapports.length - 1] += ligne.trim().split(' ').join('');
+  }
+  return rapports;
+}
+
 export async function portLibre() {
   const serveur = net.createServer();
   serveur.listen(0, '127.0.0.1');

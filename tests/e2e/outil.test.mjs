@@ -3,12 +3,10 @@
 // finds the other writing is refused at once), and the tool reads the programmes the
 // application stores and words the memory as the page's gauge does.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { demarrer, environnementOutil } from './harnais.mjs';
+import { demarrer, ecrituresUsb, lancerOutil, rapportsDuVidage } from './harnais.mjs';
 import { dansLaPage } from './page-essai.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
@@ -31,19 +29,8 @@ after(async () => {
   await appli?.arreter();
 });
 
-// Runs the tool with the application's own folders and badge: { statut, sortie, erreur }.
-function outil(...args) {
-  const env = environnementOutil(appli);
-  const enfant = spawn(OUTIL, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  let sortie = '';
-  let erreur = '';
-  enfant.stdout.on('data', (morceau) => (sortie += morceau));
-  enfant.stderr.on('data', (morceau) => (erreur += morceau));
-  return new Promise((resoudre, rejeter) => {
-    enfant.once('error', rejeter);
-    enfant.once('close', (statut) => resoudre({ statut, sortie, erreur }));
-  });
-}
+const outil = (...args) => lancerOutil(appli, ...args);
+const ecritures = () => ecrituresUsb(journalUsb);
 
 const invoquer = (commande, args = {}) =>
   appli.page.evaluate(
@@ -51,26 +38,6 @@ const invoquer = (commande, args = {}) =>
     commande,
     args,
   );
-
-// The reports written to the badge, in hexadecimal without the report number.
-function ecritures() {
-  if (!existsSync(journalUsb)) return [];
-  return readFileSync(journalUsb, 'utf8')
-    .split('\n')
-    .map((ligne) => ligne.split(' '))
-    .filter((mots) => mots[2] === 'ecriture')
-    .map((mots) => mots[5].slice(2));
-}
-
-// The reports of a dump of `rapports_debug` or of `lumivane-badge rapports`.
-function rapportsDuVidage(vidage) {
-  const rapports = [];
-  for (const ligne of vidage.split('\n')) {
-    if (ligne.startsWith('Rapport ')) rapports.push('');
-    else if (ligne.startsWith('    ')) rapports[rapports.length - 1] += ligne.trim().split(' ').join('');
-  }
-  return rapports;
-}
 
 async function attendreEcritures(nombre) {
   const limite = Date.now() + 10_000;

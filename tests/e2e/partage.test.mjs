@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { BINAIRE, demarrerPret, environnementOutil } from './harnais.mjs';
+import { BINAIRE, demarrerPret, lancerOutil } from './harnais.mjs';
 
 const OUTIL = process.env.LUMIVANE_OUTIL;
 const BADGE = 'appareil 0483 5750 /dev/hidraw3';
@@ -132,17 +132,7 @@ function relancer(appli, delai = 20_000) {
   });
 }
 
-function outil(appli, ...args) {
-  const enfant = spawn(OUTIL, args, { env: environnementOutil(appli), stdio: ['ignore', 'pipe', 'pipe'] });
-  let sortie = '';
-  let erreur = '';
-  enfant.stdout.on('data', (m) => (sortie += m));
-  enfant.stderr.on('data', (m) => (erreur += m));
-  return new Promise((resoudre, rejeter) => {
-    enfant.once('error', rejeter);
-    enfant.once('close', (statut) => resoudre({ statut, sortie, erreur }));
-  });
-}
+const outil = lancerOutil;
 
 test("ce qu'un autre compte local tient n'empêche ni la fenêtre, ni la règle d'une seule fenêtre, ni les envois", { skip: raisonDeSauter }, async () => {
   if (!OUTIL) throw new Error('LUMIVANE_OUTIL : chemin de lumivane-badge manquant');
