@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "moteur/rendu.hpp"
+
 namespace outil {
 namespace {
 
-constexpr std::size_t L = 11;
-constexpr std::size_t W = 44;
-constexpr std::size_t PAGE = 48;
+constexpr std::size_t L = moteur::LIGNES;
+constexpr std::size_t W = moteur::COLONNES_VISIBLES;
+constexpr std::size_t PAGE = moteur::COLONNES_PAGE;
 constexpr std::uint8_t ALPHA_OPAQUE = 128;
 
 // round(a / b), halves upward, as the window's Math.floor(x + 0.5).
