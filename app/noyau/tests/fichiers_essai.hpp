@@ -3,6 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,6 +33,23 @@ inline std::set<std::string> contenu_dossier(const std::filesystem::path& dossie
     for (const auto& entree : std::filesystem::directory_iterator(dossier))
         noms.insert(entree.path().filename());
     return noms;
+}
+
+// Runs `essai` in a child process that may write at most `octets` bytes per file (a full
+// disk as the writer meets it), and leaves its wait status in `statut`: it exits with 0 when
+// `essai` answered true, 1 otherwise. A failure to fork or to wait fails the calling test.
+template <typename Essai>
+void dans_un_enfant_limite(std::size_t octets, Essai essai, int& statut) {
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limite{octets, octets};
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        ::_exit(essai() ? 0 : 1);
+    }
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
 }
 
 }  // namespace noyau::essai

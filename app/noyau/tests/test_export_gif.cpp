@@ -1,10 +1,6 @@
 // The command "exporter_gif": the bytes the engine makes for the messages chosen, written
 // whole or not at all, and the sentences of each outcome.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -128,18 +124,15 @@ TEST_F(ExportGif, EcritureInterrompueLaisseLAncienFichierEtAucunTemporaire) {
     // A child process may write at most 4 KiB per file; the GIF of this message is larger.
     const auto p = programme("p", {texte("Une écriture qui s'arrête en route")});
     ASSERT_GT(attendu({texte("Une écriture qui s'arrête en route")}, 1).size(), 4096u);
-    const pid_t enfant = ::fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limite{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-        const auto r = exporter(chemin, p, 1, 1);
-        ::_exit(!r && r.error().starts_with("Impossible d'écrire le GIF") ? 0 : 1);
-    }
     int statut = 0;
-    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut));
+    essai::dans_un_enfant_limite(
+        4096,
+        [&] {
+            const auto r = exporter(chemin, p, 1, 1);
+            return !r && r.error().starts_with("Impossible d'écrire le GIF");
+        },
+        statut);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(WEXITSTATUS(statut), 0) << "the child's export should answer a write failure";
     EXPECT_EQ(essai::lire_texte(chemin), "ancien");
     EXPECT_EQ(contenu_dossier(dossier_), std::set<std::string>{"apercu.gif"});

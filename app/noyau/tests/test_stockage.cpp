@@ -630,18 +630,15 @@ TEST_F(Stockage, EcritureInterrompueLaisseLAncienFichierIntact) {
 
     // A child process may write at most 4 KiB per file; the new programme needs ~200 KiB.
     const auto gros = programme("Salon", {texte(std::string(200'000, 'x'))});
-    const pid_t enfant = ::fork();
-    ASSERT_GE(enfant, 0);
-    if (enfant == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limite{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limite);
-        const auto r = enregistrer_programme(hote_, gros);
-        ::_exit(!r && r.error() == ErreurStockage::Enregistrement ? 0 : 1);
-    }
     int statut = 0;
-    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
-    ASSERT_TRUE(WIFEXITED(statut));
+    essai::dans_un_enfant_limite(
+        4096,
+        [&] {
+            const auto r = enregistrer_programme(hote_, gros);
+            return !r && r.error() == ErreurStockage::Enregistrement;
+        },
+        statut);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(WEXITSTATUS(statut), 0) << "the child's save should answer a write failure";
 
     EXPECT_EQ(lire_texte(dossier() / "Salon.json"), octets_avant);
