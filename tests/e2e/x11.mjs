@@ -94,17 +94,22 @@ class ConnexionX {
     return (await this.#requete(demande)).readUInt32LE(8);
   }
 
-  // A text property of a window (UTF-8), or null when the window has none.
-  async propriete(fenetre, atome) {
+  // GetProperty: the first `mots` 32-bit words of a window's property of that type.
+  #lirePropriete(fenetre, atome, type, mots) {
     const demande = Buffer.alloc(24);
     demande[0] = 20; // GetProperty
     demande.writeUInt16LE(6, 2);
     demande.writeUInt32LE(fenetre, 4);
     demande.writeUInt32LE(atome, 8);
-    demande.writeUInt32LE(TYPE_QUELCONQUE, 12);
+    demande.writeUInt32LE(type, 12);
     demande.writeUInt32LE(0, 16);
-    demande.writeUInt32LE(1024, 20);
-    const reponse = await this.#requete(demande);
+    demande.writeUInt32LE(mots, 20);
+    return this.#requete(demande);
+  }
+
+  // A text property of a window (UTF-8), or null when the window has none.
+  async propriete(fenetre, atome) {
+    const reponse = await this.#lirePropriete(fenetre, atome, TYPE_QUELCONQUE, 1024);
     if (reponse[1] === 0) return null; // no such property
     const octets = reponse.readUInt32LE(16) * (reponse[1] / 8);
     return reponse.subarray(32, 32 + octets).toString('utf8');
@@ -113,15 +118,8 @@ class ConnexionX {
   // The smallest size the window lets a window manager give it (the PMinSize of its
   // WM_NORMAL_HINTS), or null when it sets none.
   async tailleMinimale(fenetre) {
-    const demande = Buffer.alloc(24);
-    demande[0] = 20; // GetProperty
-    demande.writeUInt16LE(6, 2);
-    demande.writeUInt32LE(fenetre, 4);
-    demande.writeUInt32LE(ATOME_WM_NORMAL_HINTS, 8);
-    demande.writeUInt32LE(TYPE_WM_SIZE_HINTS, 12);
-    demande.writeUInt32LE(0, 16);
-    demande.writeUInt32LE(18, 20); // the 18 words of WM_SIZE_HINTS
-    const reponse = await this.#requete(demande);
+    // the 18 words of WM_SIZE_HINTS
+    const reponse = await this.#lirePropriete(fenetre, ATOME_WM_NORMAL_HINTS, TYPE_WM_SIZE_HINTS, 18);
     if (reponse[1] !== 32 || reponse.readUInt32LE(16) < 7) return null;
     const valeurs = reponse.subarray(32);
     if (!(valeurs.readUInt32LE(0) & PMinSize)) return null;
